@@ -1,0 +1,38 @@
+#include "support/engine.h"
+
+#include <cstring>
+#include <vector>
+
+void SetUpEngineForTests() {
+  shared = static_cast<SharedState*>(AllocatePages(sizeof(SharedState)));
+  shared->block[0] = static_cast<SearchBlock*>(AllocatePages(sizeof(SearchBlock)));
+  ResetGameDefaults();
+  InitializeZeroMasks();
+  ClearThreadLocks();
+  BuildSquareMasks();
+  GenerateHashKeys();
+  BuildAttackTables();
+  BuildRegionMasks();
+  BuildPawnRaceMasks();
+  SetInitialPosition(&shared->block[0]->ply_state[0]);
+  ClearHistoryTables();
+}
+
+int SetUpFen(const std::string& fen) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < fen.size()) {
+    size_t end = fen.find(' ', at);
+    if (end == std::string::npos) end = fen.size();
+    if (end > at) words.push_back(fen.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<char*> args;
+  for (auto& w : words) args.push_back(w.data());
+  ParseFenPosition(&shared->block[0]->ply_state[0], static_cast<int>(args.size()), args.data(), 0);
+  return wtm;
+}
+
+std::string TestDataPath(const std::string& name) {
+  return std::string(OSTRAK_TEST_DATA) + "/" + name;
+}

@@ -1,0 +1,17 @@
+// Start-up for the test programs: the shared records and the start-up tables,
+// built once per test program as the engine builds them.
+#pragma once
+
+#include <string>
+
+#include "driver/game.h"
+#include "position/position.h"
+#include "search/records.h"
+
+void SetUpEngineForTests();
+
+// Sets up the root block from a FEN text; returns the side to move.
+int SetUpFen(const std::string& fen);
+
+// Path of a file under tests/data.
+std::string TestDataPath(const std::string& name);
