@@ -22,6 +22,7 @@ int xboard_mode, ics_mode, force_mode, game_over, features_done, new_game_pendin
 int draw_offer_pending, game_moves_made, tournament_mode, post, speech;
 int claim_time_forfeits, batch_mode, analyze_mode, annotating;
 int kibitz_level, server_channel;
+char server_channel_title[32];
 
 int ponder = 1, accept_draws = 1, offer_draws = 1, resign_score = 9, resign_count = 5,
     draw_count = 5;
@@ -35,7 +36,7 @@ int tablebase_piece_limit;
 int tablebase_memory_used;
 int check_extension = 4, one_reply_extension = 3, mate_threat_extension = 3;
 int null_reduction_min = 12, null_reduction_max = 16;
-int reduce_min_depth = 4, reduce_history_limit = 4, reduce_amount = 60;
+int reduce_min_depth = 4, reduce_history_limit = 60, reduce_amount = 4;
 int swindle_mode = 1, usage_percent, trace_depth;
 
 Move solution_moves[10];

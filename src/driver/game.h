@@ -29,6 +29,7 @@ extern int xboard_mode, ics_mode, force_mode, game_over, features_done, new_game
 extern int draw_offer_pending, game_moves_made, tournament_mode, post, speech;
 extern int claim_time_forfeits, batch_mode, analyze_mode, annotating;
 extern int kibitz_level, server_channel;
+extern char server_channel_title[32];  // title of the report channel; empty for none
 
 // Settings.
 extern int ponder, accept_draws, offer_draws, resign_score, resign_count, draw_count;
@@ -54,6 +55,9 @@ extern int solution_count, avoid_solutions, exitcnt;
 extern FILE* log_file;
 extern FILE* history_file;
 extern char book_path[128], log_path[128], tablebase_path[128], rc_path[128];
+
+// The process clock in centiseconds: a monotonic millisecond count / 10.
+unsigned int GetTimeCentiseconds();
 
 // Writes the default settings into the shared record.
 void ResetGameDefaults();

@@ -8,28 +8,56 @@
 #include <cstdint>
 
 // Page memory: zero-filled, page-aligned; a failed commit ends the process
-// with the system's error code and prints nothing.
+// with the system's error code and prints nothing. The block's size is kept
+// with it, so releasing needs only the address (null is ignored).
 void* PlatformCommitPages(size_t size);
 void PlatformReleasePages(void* address);
+size_t PlatformPageSize();
 
-// Milliseconds from a monotonic clock.
+// Milliseconds from a monotonic clock; wraps after about 49 days.
 uint32_t PlatformMilliseconds();
 
-// Memory nodes: the highest node number (0 on a machine with one node) and the
-// CPUs of a node. Returns false when the system gives no node description.
-int PlatformHighestNumaNode();
-// Binds the calling thread to every CPU of the node; an empty node disables the binding.
-// Returns the number of CPUs bound (0 when not bound).
-int PlatformBindThreadToNode(int node);
-// CPU mask of a node in 64 bits for the placement message (first 64 CPUs).
-uint64_t PlatformNodeCpuMask(int node);
-int PlatformCpuCount();
-
-// Input polling of a descriptor: 1 when a read would not block.
+// Input polling of a descriptor: 1 when a read would not block (data waiting,
+// end of file or an error to report), else 0.
 int PlatformInputReady(int fd);
+// 1 when the descriptor is a terminal.
 int PlatformIsTerminal(int fd);
 
-// Console colour as ANSI codes, written to the terminal only.
+// Memory nodes as the kernel describes them under this directory (one
+// "nodeN" directory with a "cpulist" file per node). Tests may point it at a
+// directory tree of their own.
+extern const char* platform_node_directory;
+
+// The highest node number (0 on a machine with one node); -1 when the system
+// gives no node description.
+int PlatformHighestNumaNode();
+// The CPUs of a node, lowest first: returns how many the node has (0 when the
+// node is missing or empty) and stores the first `capacity` into `cpus`.
+int PlatformNodeCpus(int node, int* cpus, int capacity);
+// 1 when the CPU belongs to the node.
+int PlatformNodeHasCpu(int node, int cpu);
+// CPU mask of a node in 64 bits for messages (CPUs 0..63 only).
+uint64_t PlatformNodeCpuMask(int node);
+// The CPU the calling thread runs on; -1 when unknown.
+int PlatformCurrentCpu();
+int PlatformCpuCount();
+
+// Binds the calling thread to every CPU of the node (threads it creates
+// afterwards inherit the binding). Returns the number of CPUs bound; 0 when
+// the node has none or the binding failed, and the thread is then unchanged.
+int PlatformBindThreadToNode(int node);
+
+// The calling thread's CPU set, saved before a temporary binding.
+struct PlatformAffinity {
+  void* set;
+  size_t size;
+};
+// Returns 1 when the set was saved; the restore call then frees it.
+int PlatformSaveThreadAffinity(PlatformAffinity* saved);
+void PlatformRestoreThreadAffinity(PlatformAffinity* saved);
+
+// Console colour: writes the ANSI code for highlighted (black on white) or
+// normal text to standard output, only when standard output is a terminal.
 void PlatformConsoleColour(int highlight);
 
 // Spin locks on a 32-bit word: acquire by exchange, release by a release store.
@@ -39,4 +67,6 @@ inline void Lock(std::atomic<int32_t>& word) {
     }
   }
 }
-inline void Unlock(std::atomic<int32_t>& word) { word.store(0, std::memory_order_release); }
+inline void Unlock(std::atomic<int32_t>& word) {
+  word.store(0, std::memory_order_release);
+}

@@ -2,6 +2,7 @@
 // the rest of the engine calls.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,6 +23,9 @@ constexpr int kNoSquare = 64;
 constexpr int kMaxPly = 64;       // deepest ply the search uses
 constexpr int kPlyStates = 67;    // plies 0..66; 65 and 66 are scratch plies
 constexpr int kRepetitionSize = 256;
+// Highest repetition-list index a game position takes; the entries behind it
+// stay free for a pondered move and the search path.
+constexpr int kMaxRepIndex = kRepetitionSize - kMaxPly - 2;
 
 inline constexpr int MoveFrom(Move m) { return m & 63; }
 inline constexpr int MoveTo(Move m) { return (m >> 6) & 63; }
@@ -73,10 +77,15 @@ struct PlyState {
 
 struct SearchBlock;
 
-// Bit scans and counts.
-int FindFirstSquare(Bitboard set);  // lowest square; 64 for the empty set
-int FindLastSquare(Bitboard set);   // highest square; 16 for the empty set
-int CountBits(Bitboard set);
+// Bit scans and counts, inline for the hot loops. Square s is bit 63 - s, so
+// the lowest square is the leading-zero count.
+inline int FindFirstSquare(Bitboard set) {  // lowest square; 64 for the empty set
+  return std::countl_zero(set);
+}
+inline int FindLastSquare(Bitboard set) {  // highest square; 16 for the empty set
+  return set ? 63 - std::countr_zero(set) : 16;
+}
+inline int CountBits(Bitboard set) { return std::popcount(set); }
 
 // Start-up table builders, in the order start-up calls them.
 void InitializeZeroMasks();
@@ -138,8 +147,10 @@ const char* FormatClockCompact(int centiseconds);
 void PrintBoardDiagram(FILE* stream, const Position* position);
 void PrintBitboardPair(Bitboard left, Bitboard right);
 void PrintMoveFields(const char* text, Move move);
-const char* SetConsoleHighlight();
-const char* SetConsoleNormal();
+// Console colour switches; they act when called, so call them as statements
+// around the printing of the text to highlight.
+void SetConsoleHighlight();
+void SetConsoleNormal();
 
 // Page memory for the large tables.
 void* AllocatePages(size_t size);

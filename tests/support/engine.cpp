@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "evaluation/evaluation.h"
+
 void SetUpEngineForTests() {
   shared = static_cast<SharedState*>(AllocatePages(sizeof(SharedState)));
   shared->block[0] = static_cast<SearchBlock*>(AllocatePages(sizeof(SearchBlock)));
@@ -16,6 +18,8 @@ void SetUpEngineForTests() {
   BuildPawnRaceMasks();
   SetInitialPosition(&shared->block[0]->ply_state[0]);
   ClearHistoryTables();
+  AllocatePawnHashTable(32768);
+  MirrorPieceSquareTables();
 }
 
 int SetUpFen(const std::string& fen) {

@@ -1,0 +1,94 @@
+// Attack tests and the static exchange value of a capture sequence on one
+// square.
+#include "position/init.h"
+#include "position/position.h"
+#include "position/sides.h"
+#include "search/records.h"
+
+int IsSquareAttacked(SearchBlock* block, int square, int wtm) {
+  return wtm ? SquareAttackedBy<1>(&block->pos, square) : SquareAttackedBy<0>(&block->pos, square);
+}
+
+Bitboard FindAttackersOfSquare(SearchBlock* block, int square) {
+  const Position* p = &block->pos;
+  return (pawn_attacks_down[square] & p->w_pawn) | (pawn_attacks_up[square] & p->b_pawn) |
+         (knight_attacks[square] & (p->w_knight | p->b_knight)) |
+         (AttacksBishop(p, square) & p->bishops_queens) |
+         (AttacksRook(p, square) & p->rooks_queens) |
+         (king_attacks[square] & (set_mask[p->white_king] | set_mask[p->black_king]));
+}
+
+namespace {
+
+// The slider of either colour that stands right behind `square` as seen from
+// `target`, on their common line; empty when there is none.
+Bitboard XrayBehind(const Position* p, int target, int square) {
+  switch (direction[target][square]) {
+    case 1:
+      return AttacksRank(p, square) & ray_east[square] & p->rooks_queens;
+    case -1:
+      return AttacksRank(p, square) & ray_west[square] & p->rooks_queens;
+    case 8:
+      return AttacksFile(p, square) & ray_north[square] & p->rooks_queens;
+    case -8:
+      return AttacksFile(p, square) & ray_south[square] & p->rooks_queens;
+    case 7:
+      return AttacksDiagRl45(p, square) & ray_north_west[square] & p->bishops_queens;
+    case -7:
+      return AttacksDiagRl45(p, square) & ray_south_east[square] & p->bishops_queens;
+    case 9:
+      return AttacksDiagRr45(p, square) & ray_north_east[square] & p->bishops_queens;
+    case -9:
+      return AttacksDiagRr45(p, square) & ray_south_west[square] & p->bishops_queens;
+    default:
+      return 0;
+  }
+}
+
+// The cheapest attacker of side W among `attackers`, lowest square within a
+// kind; 64 when the side has none.
+template <int W>
+inline int CheapestAttacker(Position* p, Bitboard attackers) {
+  Bitboard set;
+  if ((set = attackers & PawnsOf<W>(p))) return FindFirstSquare(set);
+  if ((set = attackers & KnightsOf<W>(p))) return FindFirstSquare(set);
+  if ((set = attackers & BishopsOf<W>(p))) return FindFirstSquare(set);
+  if ((set = attackers & RooksOf<W>(p))) return FindFirstSquare(set);
+  if ((set = attackers & QueensOf<W>(p))) return FindFirstSquare(set);
+  if ((set = attackers & set_mask[KingOf<W>(p)])) return FindFirstSquare(set);
+  return 64;
+}
+
+inline int ExchangeValueOn(const Position* p, int square) {
+  int code = p->board[square];
+  return kExchangeValue[code < 0 ? -code : code];
+}
+
+}  // namespace
+
+int EvaluateExchange(SearchBlock* block, int from, int to, int wtm) {
+  Position* p = &block->pos;
+  int swap[32];
+  Bitboard attackers = FindAttackersOfSquare(block, to);
+  swap[0] = ExchangeValueOn(p, to);
+  int at_stake = ExchangeValueOn(p, from);
+  attackers &= clear_mask[from];
+  attackers |= XrayBehind(p, to, from);
+
+  int n = 1;
+  int side = !wtm;
+  while (attackers && n < 32) {
+    int square = side ? CheapestAttacker<1>(p, attackers) : CheapestAttacker<0>(p, attackers);
+    if (square == 64) break;
+    swap[n] = at_stake - swap[n - 1];
+    at_stake = ExchangeValueOn(p, square);
+    attackers &= clear_mask[square];
+    attackers |= XrayBehind(p, to, square);
+    n++;
+    side = !side;
+  }
+  for (int k = n - 1; k > 0; k--) {
+    if (swap[k] > -swap[k - 1]) swap[k - 1] = -swap[k];
+  }
+  return swap[0];
+}

@@ -1,0 +1,475 @@
+// Making and unmaking moves: every derived part of the position (bitboards,
+// rotated boards, keys, material and counts, the next ply's state) is kept up
+// to date incrementally, and restored on the way back from the saved keys.
+#include <cstring>
+
+#include "driver/game.h"
+#include "evaluation/evaluation.h"
+#include "position/init.h"
+#include "position/position.h"
+#include "position/sides.h"
+#include "search/records.h"
+
+namespace {
+
+inline void ToggleRotated(Position* p, int square) {
+  p->occupied_rl90 ^= set_mask_rl90[square];
+  p->occupied_rl45 ^= set_mask_rl45[square];
+  p->occupied_rr45 ^= set_mask_rr45[square];
+}
+
+inline void SetRotated(Position* p, int square) {
+  p->occupied_rl90 |= set_mask_rl90[square];
+  p->occupied_rl45 |= set_mask_rl45[square];
+  p->occupied_rr45 |= set_mask_rr45[square];
+}
+
+inline void ClearRotated(Position* p, int square) {
+  p->occupied_rl90 &= clear_mask_rl90[square];
+  p->occupied_rl45 &= clear_mask_rl45[square];
+  p->occupied_rr45 &= clear_mask_rr45[square];
+}
+
+// A move that would take a king means a fault upstream; it is reported and
+// the king is left where it is.
+void ReportCapturedKing(SearchBlock* block, int ply, Move move) {
+  PrintMasked(128, "captured a king\n");
+  PrintMasked(128, "piece=%d,from=%d,to=%d,captured=%d\n", MovePiece(move), MoveFrom(move),
+              MoveTo(move), MoveCaptured(move));
+  PrintMasked(128, "ply=%d\n", ply);
+  if (log_file) PrintBoardDiagram(log_file, &block->pos);
+}
+
+// Moves a rook of side W from `from` to `to` (the rook of a castling move),
+// with the bitboards, rotated boards and keys.
+template <int W>
+inline void ShiftRook(Position* p, int from, int to) {
+  Bitboard from_to = set_mask[from] | set_mask[to];
+  ToggleRotated(p, from);
+  ToggleRotated(p, to);
+  p->board[from] = 0;
+  RooksOf<W>(p) ^= from_to;
+  OccupiedOf<W>(p) ^= from_to;
+  p->rooks_queens ^= from_to;
+  p->hash_key ^= piece_keys[W][kRook][from] ^ piece_keys[W][kRook][to];
+  p->board[to] = kSign<W> * kRook;
+}
+
+template <int W>
+void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
+  Position* p = &block->pos;
+  PlyState* next = &block->ply_state[ply + 1];
+  *next = block->ply_state[ply];
+  block->saved_hash_key[ply] = p->hash_key;
+  block->saved_pawn_hash_key[ply] = p->pawn_hash_key;
+  if (next->enpassant) {
+    p->hash_key ^= enpassant_keys[next->enpassant];
+    next->enpassant = 0;
+  }
+  // The counter stops at its largest value instead of wrapping to 0.
+  if (next->rule_50 != 255) next->rule_50++;
+
+  const int from = MoveFrom(move);
+  const int to = MoveTo(move);
+  const int piece = MovePiece(move);
+  int captured = MoveCaptured(move);
+  const int promotion = MovePromotion(move);
+  const Bitboard from_to = set_mask[from] | set_mask[to];
+  constexpr int kS = kSign<W>;
+  int8_t& castle = CastleOf<W>(next);
+
+  ToggleRotated(p, from);
+  ToggleRotated(p, to);
+  p->board[from] = 0;
+  OccupiedOf<W>(p) ^= from_to;
+  p->hash_key ^= piece_keys[W][piece][from] ^ piece_keys[W][piece][to];
+
+  switch (piece) {
+    case kPawn: {
+      PawnsOf<W>(p) ^= from_to;
+      p->pawn_hash_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
+      if (captured == kPawn && p->board[to] == 0) {
+        // En passant: the taken pawn stands beside the from square.
+        const int victim = W ? to - 8 : to + 8;
+        ClearRotated(p, victim);
+        PawnsOf<!W>(p) &= clear_mask[victim];
+        OccupiedOf<!W>(p) &= clear_mask[victim];
+        p->hash_key ^= piece_keys[!W][kPawn][victim];
+        p->pawn_hash_key ^= piece_keys[!W][kPawn][victim];
+        p->board[victim] = 0;
+        p->material_evaluation += kS * pawn_value;
+        PawnCountOf<!W>(p)--;
+        p->TotalPieces--;
+        captured = 0;
+      }
+      p->board[to] = kS * kPawn;
+      if (promotion) {
+        PawnsOf<W>(p) &= clear_mask[to];
+        p->hash_key ^= piece_keys[W][kPawn][to];
+        p->pawn_hash_key ^= piece_keys[W][kPawn][to];
+        PawnCountOf<W>(p)--;
+        p->material_evaluation -= kS * pawn_value;
+        switch (promotion) {
+          case kQueen:
+            QueensOf<W>(p) |= set_mask[to];
+            p->bishops_queens |= set_mask[to];
+            p->rooks_queens |= set_mask[to];
+            PieceUnitsOf<W>(p) += 9;
+            p->majors += kS * 2;
+            p->material_evaluation += kS * queen_value;
+            break;
+          case kRook:
+            RooksOf<W>(p) |= set_mask[to];
+            p->rooks_queens |= set_mask[to];
+            PieceUnitsOf<W>(p) += 5;
+            p->majors += kS;
+            p->material_evaluation += kS * rook_value;
+            break;
+          case kBishop:
+            BishopsOf<W>(p) |= set_mask[to];
+            p->bishops_queens |= set_mask[to];
+            PieceUnitsOf<W>(p) += 3;
+            p->minors += kS;
+            p->material_evaluation += kS * bishop_value;
+            break;
+          default:
+            KnightsOf<W>(p) |= set_mask[to];
+            PieceUnitsOf<W>(p) += 3;
+            p->minors += kS;
+            p->material_evaluation += kS * knight_value;
+            break;
+        }
+        p->hash_key ^= piece_keys[W][promotion][to];
+        p->board[to] = kS * promotion;
+      } else if ((W ? to - from : from - to) == 16) {
+        // A double push records its en passant square only when an enemy
+        // pawn can use it.
+        if (squares_beside[to] & PawnsOf<!W>(p)) {
+          const int passed = W ? to - 8 : to + 8;
+          next->enpassant = passed;
+          p->hash_key ^= enpassant_keys[passed];
+        }
+      }
+      next->rule_50 = 0;
+      break;
+    }
+    case kKnight:
+      KnightsOf<W>(p) ^= from_to;
+      p->board[to] = kS * kKnight;
+      break;
+    case kBishop:
+      BishopsOf<W>(p) ^= from_to;
+      p->bishops_queens = (p->bishops_queens & clear_mask[from]) | set_mask[to];
+      p->board[to] = kS * kBishop;
+      break;
+    case kRook:
+      RooksOf<W>(p) ^= from_to;
+      p->rooks_queens = (p->rooks_queens & clear_mask[from]) | set_mask[to];
+      p->board[to] = kS * kRook;
+      if (castle > 0) {
+        const int queen_corner = W ? 0 : 56;
+        if (from == queen_corner && (castle & 2)) {
+          castle &= 1;
+          p->hash_key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
+        } else if (from == queen_corner + 7 && (castle & 1)) {
+          castle &= 2;
+          p->hash_key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
+        }
+      }
+      break;
+    case kQueen:
+      QueensOf<W>(p) ^= from_to;
+      p->bishops_queens = (p->bishops_queens & clear_mask[from]) | set_mask[to];
+      p->rooks_queens = (p->rooks_queens & clear_mask[from]) | set_mask[to];
+      p->board[to] = kS * kQueen;
+      break;
+    case kKing:
+      KingOf<W>(p) = static_cast<int8_t>(to);
+      p->board[to] = kS * kKing;
+      if (castle > 0) {
+        if (castle & 2) p->hash_key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
+        if (castle & 1) p->hash_key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
+        if (to - from == 2 || from - to == 2) {
+          castle = static_cast<int8_t>(-ply);
+          const int home = W ? 0 : 56;
+          if (to == home + 6) {
+            ShiftRook<W>(p, home + 7, home + 5);
+          } else {
+            ShiftRook<W>(p, home, home + 3);
+          }
+        } else {
+          castle = 0;
+        }
+      }
+      break;
+  }
+
+  if (captured) {
+    next->rule_50 = 0;
+    p->TotalPieces--;
+    SetRotated(p, to);
+    const int mover = promotion ? promotion : piece;
+    switch (captured) {
+      case kPawn:
+        PawnsOf<!W>(p) &= clear_mask[to];
+        OccupiedOf<!W>(p) &= clear_mask[to];
+        p->hash_key ^= piece_keys[!W][kPawn][to];
+        p->pawn_hash_key ^= piece_keys[!W][kPawn][to];
+        p->material_evaluation += kS * pawn_value;
+        PawnCountOf<!W>(p)--;
+        break;
+      case kKnight:
+        KnightsOf<!W>(p) &= clear_mask[to];
+        OccupiedOf<!W>(p) &= clear_mask[to];
+        p->hash_key ^= piece_keys[!W][kKnight][to];
+        p->material_evaluation += kS * knight_value;
+        PieceUnitsOf<!W>(p) -= 3;
+        p->minors += kS;
+        break;
+      case kBishop:
+        BishopsOf<!W>(p) &= clear_mask[to];
+        OccupiedOf<!W>(p) &= clear_mask[to];
+        if (mover != kBishop && mover != kQueen) p->bishops_queens &= clear_mask[to];
+        p->hash_key ^= piece_keys[!W][kBishop][to];
+        p->material_evaluation += kS * bishop_value;
+        PieceUnitsOf<!W>(p) -= 3;
+        p->minors += kS;
+        break;
+      case kRook: {
+        RooksOf<!W>(p) &= clear_mask[to];
+        OccupiedOf<!W>(p) &= clear_mask[to];
+        if (mover != kRook && mover != kQueen) p->rooks_queens &= clear_mask[to];
+        p->hash_key ^= piece_keys[!W][kRook][to];
+        int8_t& enemy_castle = CastleOf<!W>(next);
+        if (enemy_castle > 0) {
+          const int enemy_corner = W ? 56 : 0;
+          if (to == enemy_corner && (enemy_castle & 2)) {
+            enemy_castle &= 1;
+            p->hash_key ^= castle_keys[W ? kCastleBlackQueen : kCastleWhiteQueen];
+          } else if (to == enemy_corner + 7 && (enemy_castle & 1)) {
+            enemy_castle &= 2;
+            p->hash_key ^= castle_keys[W ? kCastleBlackKing : kCastleWhiteKing];
+          }
+        }
+        p->material_evaluation += kS * rook_value;
+        PieceUnitsOf<!W>(p) -= 5;
+        p->majors += kS;
+        break;
+      }
+      case kQueen:
+        QueensOf<!W>(p) &= clear_mask[to];
+        OccupiedOf<!W>(p) &= clear_mask[to];
+        if (mover != kBishop && mover != kQueen) p->bishops_queens &= clear_mask[to];
+        if (mover != kRook && mover != kQueen) p->rooks_queens &= clear_mask[to];
+        p->hash_key ^= piece_keys[!W][kQueen][to];
+        p->material_evaluation += kS * queen_value;
+        PieceUnitsOf<!W>(p) -= 9;
+        p->majors += kS * 2;
+        break;
+      case kKing:
+        ReportCapturedKing(block, ply, move);
+        break;
+    }
+  }
+}
+
+// Puts a rook of side W back from `to` to `from` (undoing castling).
+template <int W>
+inline void UnshiftRook(Position* p, int from, int to) {
+  Bitboard from_to = set_mask[from] | set_mask[to];
+  ToggleRotated(p, from);
+  ToggleRotated(p, to);
+  p->board[to] = 0;
+  RooksOf<W>(p) ^= from_to;
+  OccupiedOf<W>(p) ^= from_to;
+  p->rooks_queens ^= from_to;
+  p->board[from] = kSign<W> * kRook;
+}
+
+template <int W>
+void RetractMoveFor(SearchBlock* block, int ply, Move move) {
+  Position* p = &block->pos;
+  p->hash_key = block->saved_hash_key[ply];
+  p->pawn_hash_key = block->saved_pawn_hash_key[ply];
+
+  const int from = MoveFrom(move);
+  const int to = MoveTo(move);
+  const int piece = MovePiece(move);
+  int captured = MoveCaptured(move);
+  const int promotion = MovePromotion(move);
+  const Bitboard from_to = set_mask[from] | set_mask[to];
+  constexpr int kS = kSign<W>;
+
+  ToggleRotated(p, from);
+  ToggleRotated(p, to);
+  p->board[to] = 0;
+  OccupiedOf<W>(p) ^= from_to;
+
+  switch (piece) {
+    case kPawn:
+      PawnsOf<W>(p) ^= from_to;
+      p->board[from] = kS * kPawn;
+      if (captured == kPawn && block->ply_state[ply].enpassant == to) {
+        const int victim = W ? to - 8 : to + 8;
+        p->TotalPieces++;
+        SetRotated(p, victim);
+        PawnsOf<!W>(p) |= set_mask[victim];
+        OccupiedOf<!W>(p) |= set_mask[victim];
+        p->board[victim] = -kS * kPawn;
+        p->material_evaluation -= kS * pawn_value;
+        PawnCountOf<!W>(p)++;
+        captured = 0;
+      }
+      if (promotion) {
+        PawnCountOf<W>(p)++;
+        PawnsOf<W>(p) &= clear_mask[to];
+        OccupiedOf<W>(p) &= clear_mask[to];
+        p->material_evaluation += kS * pawn_value;
+        switch (promotion) {
+          case kQueen:
+            QueensOf<W>(p) &= clear_mask[to];
+            p->bishops_queens &= clear_mask[to];
+            p->rooks_queens &= clear_mask[to];
+            PieceUnitsOf<W>(p) -= 9;
+            p->majors -= kS * 2;
+            p->material_evaluation -= kS * queen_value;
+            break;
+          case kRook:
+            RooksOf<W>(p) &= clear_mask[to];
+            p->rooks_queens &= clear_mask[to];
+            PieceUnitsOf<W>(p) -= 5;
+            p->majors -= kS;
+            p->material_evaluation -= kS * rook_value;
+            break;
+          case kBishop:
+            BishopsOf<W>(p) &= clear_mask[to];
+            p->bishops_queens &= clear_mask[to];
+            PieceUnitsOf<W>(p) -= 3;
+            p->minors -= kS;
+            p->material_evaluation -= kS * bishop_value;
+            break;
+          default:
+            KnightsOf<W>(p) &= clear_mask[to];
+            PieceUnitsOf<W>(p) -= 3;
+            p->minors -= kS;
+            p->material_evaluation -= kS * knight_value;
+            break;
+        }
+      }
+      break;
+    case kKnight:
+      KnightsOf<W>(p) ^= from_to;
+      p->board[from] = kS * kKnight;
+      break;
+    case kBishop:
+      BishopsOf<W>(p) ^= from_to;
+      p->bishops_queens ^= from_to;
+      p->board[from] = kS * kBishop;
+      break;
+    case kRook:
+      RooksOf<W>(p) ^= from_to;
+      p->rooks_queens ^= from_to;
+      p->board[from] = kS * kRook;
+      break;
+    case kQueen:
+      QueensOf<W>(p) ^= from_to;
+      p->bishops_queens ^= from_to;
+      p->rooks_queens ^= from_to;
+      p->board[from] = kS * kQueen;
+      break;
+    case kKing:
+      KingOf<W>(p) = static_cast<int8_t>(from);
+      p->board[from] = kS * kKing;
+      if (to - from == 2 || from - to == 2) {
+        const int home = W ? 0 : 56;
+        if (to == home + 6) {
+          UnshiftRook<W>(p, home + 7, home + 5);
+        } else {
+          UnshiftRook<W>(p, home, home + 3);
+        }
+      }
+      break;
+  }
+
+  if (captured) {
+    p->TotalPieces++;
+    SetRotated(p, to);
+    const Bitboard here = set_mask[to];
+    switch (captured) {
+      case kPawn:
+        PawnsOf<!W>(p) |= here;
+        PawnCountOf<!W>(p)++;
+        p->material_evaluation -= kS * pawn_value;
+        break;
+      case kKnight:
+        KnightsOf<!W>(p) |= here;
+        PieceUnitsOf<!W>(p) += 3;
+        p->minors -= kS;
+        p->material_evaluation -= kS * knight_value;
+        break;
+      case kBishop:
+        BishopsOf<!W>(p) |= here;
+        p->bishops_queens |= here;
+        PieceUnitsOf<!W>(p) += 3;
+        p->minors -= kS;
+        p->material_evaluation -= kS * bishop_value;
+        break;
+      case kRook:
+        RooksOf<!W>(p) |= here;
+        p->rooks_queens |= here;
+        PieceUnitsOf<!W>(p) += 5;
+        p->majors -= kS;
+        p->material_evaluation -= kS * rook_value;
+        break;
+      case kQueen:
+        QueensOf<!W>(p) |= here;
+        p->bishops_queens |= here;
+        p->rooks_queens |= here;
+        PieceUnitsOf<!W>(p) += 9;
+        p->majors -= kS * 2;
+        p->material_evaluation -= kS * queen_value;
+        break;
+      case kKing:
+        ReportCapturedKing(block, ply, move);
+        break;
+    }
+    OccupiedOf<!W>(p) |= here;
+    p->board[to] = static_cast<int8_t>(-kS * captured);
+  }
+}
+
+}  // namespace
+
+void ApplyMove(SearchBlock* block, int ply, Move move, int wtm) {
+  if (wtm)
+    ApplyMoveFor<1>(block, ply, move);
+  else
+    ApplyMoveFor<0>(block, ply, move);
+}
+
+void RetractMove(SearchBlock* block, int ply, Move move, int wtm) {
+  if (wtm)
+    RetractMoveFor<1>(block, ply, move);
+  else
+    RetractMoveFor<0>(block, ply, move);
+}
+
+int ApplyGameMove(SearchBlock* block, Move move, int wtm) {
+  ApplyMove(block, 0, move, wtm);
+  PlyState* after = &block->ply_state[1];
+  int index = after->rule_50 == 0 ? 0 : block->rep_index + 1;
+  if (after->castle_white < 0) after->castle_white = 0;
+  if (after->castle_black < 0) after->castle_black = 0;
+  block->ply_state[0] = *after;
+  if (index > kMaxRepIndex) {
+    // A long run of reversible moves: drop the two oldest positions (an even
+    // number keeps every entry's side to move), so that the search still
+    // finds room for its path behind the game positions.
+    std::memmove(block->repetition_list, block->repetition_list + 2,
+                 sizeof(block->repetition_list[0]) * (index - 2));
+    index -= 2;
+  }
+  block->rep_index = index;
+  block->repetition_list[index] = block->pos.hash_key;
+  return index;
+}

@@ -1,0 +1,34 @@
+// Whole pages for the large tables. On a machine with several memory nodes
+// the block is first touched from the chosen node's CPUs, which places its
+// pages in that node's memory.
+#include <cstring>
+
+#include "platform/platform.h"
+#include "position/position.h"
+#include "search/threads.h"
+
+void* AllocatePages(size_t size) {
+  return AllocatePagesOnNode(size, 0);
+}
+
+void* AllocatePagesOnNode(size_t size, int node) {
+  DetectNumaTopology();
+  if (!numa_enabled) {
+    void* block = PlatformCommitPages(size);
+    std::memset(block, 0, size);
+    return block;
+  }
+  uint32_t count = highest_node + 1;
+  uint32_t target = static_cast<uint32_t>(node) % count;
+  PlatformAffinity previous;
+  int saved = PlatformSaveThreadAffinity(&previous);
+  BindThreadToNode(target);
+  void* block = PlatformCommitPages(size);
+  std::memset(block, 0, size);
+  if (saved) PlatformRestoreThreadAffinity(&previous);
+  return block;
+}
+
+void ReleasePages(void* address) {
+  PlatformReleasePages(address);
+}

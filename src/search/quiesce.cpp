@@ -1,0 +1,216 @@
+// The quiescence search at the horizon (stand pat, then the captures that do
+// not lose material, best gain first) and the root move list built before
+// each search.
+#include <utility>
+
+#include "driver/game.h"
+#include "evaluation/evaluation.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "tablebases/tablebases.h"
+
+int tablebase_limit;
+int root_is_tablebase_draw;
+int tablebase_root_unconfirmed;
+
+namespace {
+
+// Piece values for capture ordering and piece units for the endgame test,
+// by piece kind.
+constexpr int kOrderValue[8] = {0, 100, 300, 40000, 0, 300, 500, 900};
+constexpr int kPieceUnits[8] = {0, 1, 3, 99, 0, 3, 5, 9};
+
+constexpr int kDroppedMove = -4000000;
+constexpr int kPreviousBestBonus = 2000000;
+
+// Sorts moves[0..count) by keys, highest first; equal keys keep their order.
+void SortByKey(Move* moves, int* keys, int count) {
+  for (int i = 1; i < count; i++) {
+    Move m = moves[i];
+    int k = keys[i];
+    int j = i - 1;
+    while (j >= 0 && keys[j] < k) {
+      moves[j + 1] = moves[j];
+      keys[j + 1] = keys[j];
+      j--;
+    }
+    moves[j + 1] = m;
+    keys[j + 1] = k;
+  }
+}
+
+inline bool RootProbeAllowed(SearchBlock* block) {
+  const PlyState& s = block->ply_state[1];
+  return tablebase_piece_limit != 0 && block->pos.TotalPieces <= tablebase_piece_limit &&
+         s.castle_white + s.castle_black == 0;
+}
+
+inline bool SameMoveFields(Move a, Move b) {
+  return (a & 0x1fffff) == (b & 0x1fffff);
+}
+
+}  // namespace
+
+int SearchQuiescence(SearchBlock* block, int alpha, int beta, int wtm, int ply) {
+  if (ply >= kMaxPly) return beta;
+  block->nodes_searched++;
+  if (block->thread_id == 0) shared->check_countdown--;
+  block->last[ply + 1] = block->last[ply];
+
+  const int entry_alpha = alpha;
+  int value = ScorePosition(block, ply, wtm, alpha, beta);
+  if (value > alpha) {
+    if (value >= beta) return value;
+    PrincipalVariation& pv = block->pv[ply];
+    pv.pathl = static_cast<uint8_t>(ply - 1);
+    pv.path_end = 0;
+    pv.path_depth = static_cast<uint8_t>(shared->iteration_depth);
+    alpha = value;
+  }
+
+  const Position& pos = block->pos;
+  Move* start = block->last[ply];
+  Move* end = GenerateCaptureMoves(block, ply, wtm, start);
+  int opponent_units = wtm ? pos.black_pieces : pos.white_pieces;
+  int kept = 0;
+  for (Move* m = start; m < end; m++) {
+    Move move = *m;
+    int victim_kind = MoveCaptured(move);
+    if (victim_kind == kKing) return beta;  // the last move left its king in check
+    int victim = kOrderValue[victim_kind];
+    int key;
+    if (kOrderValue[MovePiece(move)] < victim || opponent_units - kPieceUnits[victim_kind] < 3) {
+      key = victim;
+    } else {
+      key = EvaluateExchange(block, MoveFrom(move), MoveTo(move), wtm);
+      if (key < 0) continue;
+    }
+    start[kept] = move;
+    block->sort_value[kept] = key;
+    kept++;
+  }
+  if (kept >= 2) SortByKey(start, block->sort_value, kept);
+  block->last[ply + 1] = start + kept;
+
+  for (int i = 0; i < kept; i++) {
+    Move move = start[i];
+    block->curmv[ply] = move;
+    ApplyMove(block, ply, move, wtm);
+    value = -SearchQuiescence(block, -beta, -alpha, !wtm, ply + 1);
+    RetractMove(block, ply, move, wtm);
+    if (block->stop.load(std::memory_order_relaxed)) return 0;
+    if (value > alpha) {
+      if (value >= beta) return value;
+      alpha = value;
+    }
+  }
+  if (alpha > entry_alpha) BackUpPrincipalVariation(block, ply);
+  return alpha;
+}
+
+void PrepareRootMoves(int wtm) {
+  SearchBlock* block = shared->block[0];
+  Position& pos = block->pos;
+  root_is_tablebase_draw = 0;
+  shared->easy_move = 0;
+  int win_target = 0;
+
+  int value;
+  if (RootProbeAllowed(block) && ProbeEndgameTablebase(block, 1, wtm, &value)) {
+    int own_material = wtm ? pos.material_evaluation : -pos.material_evaluation;
+    if (swindle_mode && value == shared->draw_value[wtm] && own_material > 0)
+      root_is_tablebase_draw = 1;
+    win_target = value > kMateBound ? -value - 1 : 0;
+  }
+
+  // Room for every pseudo-legal move of a position.
+  Move moves[2 * kMaxRootMoves];
+  int scores[2 * kMaxRootMoves];
+  bool bonus[2 * kMaxRootMoves];
+  Move* end = GenerateCaptureMoves(block, 1, wtm, moves);
+  end = GenerateQuietMoves(block, 1, wtm, end);
+  int count = static_cast<int>(end - moves);
+
+  const Move previous_best = last_pv.pathl >= 1 ? last_pv.path[1] : 0;
+  for (int i = 0; i < count; i++) {
+    Move move = moves[i];
+    bonus[i] = false;
+    ApplyMove(block, 1, move, wtm);
+    int own_king = wtm ? pos.white_king : pos.black_king;
+    int probe;
+    if (IsSquareAttacked(block, own_king, !wtm)) {
+      scores[i] = kDroppedMove;
+    } else {
+      block->curmv[1] = move;
+      if (root_is_tablebase_draw && RootProbeAllowed(block) &&
+          ProbeEndgameTablebase(block, 2, !wtm, &probe) && probe != shared->draw_value[!wtm]) {
+        scores[i] = kDroppedMove;  // gives up the drawn ending
+      } else if (win_target != 0 && RootProbeAllowed(block) &&
+                 ProbeEndgameTablebase(block, 2, !wtm, &probe) &&
+                 ((win_target > shared->draw_value[!wtm] && win_target > probe) ||
+                  (win_target < shared->draw_value[!wtm] && win_target < probe))) {
+        scores[i] = kDroppedMove;  // does not keep the fastest win
+      } else {
+        scores[i] = -SearchQuiescence(block, -32768, 32768, !wtm, 2);
+        if (previous_best && SameMoveFields(move, previous_best)) {
+          scores[i] += kPreviousBestBonus;
+          bonus[i] = true;
+        }
+        if (MovePromotion(move) && MovePromotion(move) != kQueen) scores[i] -= 50;
+      }
+    }
+    RetractMove(block, 1, move, wtm);
+  }
+
+  // Bubble sort, highest first; the bonus flags travel with their moves.
+  for (int pass = 0; pass < count - 1; pass++) {
+    bool swapped = false;
+    for (int i = 0; i < count - 1 - pass; i++) {
+      if (scores[i] < scores[i + 1]) {
+        std::swap(scores[i], scores[i + 1]);
+        std::swap(moves[i], moves[i + 1]);
+        std::swap(bonus[i], bonus[i + 1]);
+        swapped = true;
+      }
+    }
+    if (!swapped) break;
+  }
+  while (count > 0 && scores[count - 1] <= -3000000) count--;
+  if (count > kMaxRootMoves) count = kMaxRootMoves;
+
+  if (count >= 2) {
+    int best = scores[0] - (bonus[0] ? kPreviousBestBonus : 0);
+    bool recapture = MoveTo(moves[0]) == MoveTo(last_opponent_move) &&
+                     MoveCaptured(moves[0]) == MovePiece(last_opponent_move);
+    if (best > scores[1] + 200 && (recapture || best < 100)) shared->easy_move = 1;
+  }
+
+  if (shared->display_mask & 0x200) {
+    PrintMasked(0x200, "%d moves at root\n", count);
+    PrintMasked(0x200, "        move   score\n");
+    for (int i = 0; i < count; i++) {
+      PrintMasked(0x200, "%12s", FormatMoveText(block, moves[i], 1, wtm));
+      PrintMasked(0x200, "%8d\n", scores[i]);
+    }
+  }
+
+  tablebase_root_unconfirmed = 0;
+  if (win_target != 0) {
+    tablebase_root_unconfirmed = 1;
+    for (int i = 0; i < count; i++) {
+      ApplyMove(block, 1, moves[i], wtm);
+      int probe;
+      if (RootProbeAllowed(block) && ProbeEndgameTablebase(block, 2, !wtm, &probe) &&
+          probe != shared->draw_value[!wtm])
+        tablebase_root_unconfirmed = 0;
+      RetractMove(block, 1, moves[i], wtm);
+    }
+  }
+
+  for (int i = 0; i < count; i++) {
+    shared->root_moves[i].nodes = 0;
+    shared->root_moves[i].move = moves[i];
+    shared->root_moves[i].status = 0;
+  }
+  shared->root_move_count = count;
+}

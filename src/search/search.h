@@ -1,0 +1,156 @@
+// The search's public prototypes: transposition table, move selection and
+// history counters, node and quiescence search, root move list, stop test and
+// split points. Every function takes the SearchBlock it works in first.
+#pragma once
+
+#include <cstdint>
+
+#include "search/records.h"
+
+// ---------------------------------------------------------------------------
+// Scores and depths.
+constexpr int kMateScore = 32768;       // mated at ply p scores -(32768 - p)
+constexpr int kMateBound = 32468;       // |v| > 32468 is a mate score
+constexpr int kTablebaseDraft = 32000;  // draft of an entry taken from a tablebase
+
+// A move is quiet when it neither captures nor promotes.
+inline bool IsQuietMove(Move m) {
+  return (m & 0x1f8000u) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Transposition table (hash.cpp).
+//
+// Word 1: bits 0-16 value + 65536, bits 17-31 draft (quarter plies).
+// Word 2: bits 0-20 move, bit 26 mate threat, bits 27-28 bound type
+// (0 none, 1 lower, 2 upper, 3 exact), bits 29-31 age.
+// Words 3 and 4 hold the table key XOR a mix of both data words, so that an
+// entry assembled from halves of two different stores fails its check.
+struct TranspositionEntry {
+  uint32_t value_and_draft;
+  uint32_t move_and_flags;
+  uint32_t check_low;
+  uint32_t check_high;
+};
+static_assert(sizeof(TranspositionEntry) == 16, "a transposition entry is 16 bytes");
+
+// Entry 0 prefers depth; entries 1 and 2 are always replaced.
+struct TranspositionBucket {
+  TranspositionEntry entry[3];
+};
+static_assert(sizeof(TranspositionBucket) == 48, "a transposition bucket is 48 bytes");
+
+constexpr int kBoundNone = 0, kBoundLower = 1, kBoundUpper = 2, kBoundExact = 3;
+
+// Probe results.
+constexpr int kHashMiss = 0, kHashFailHigh = 1, kHashFailLow = 2, kHashExact = 3;
+constexpr int kHashAvoidNull = 4, kHashTablebaseExact = 5;
+
+extern TranspositionBucket* transposition_table;
+extern uint32_t hash_mask;     // bucket count - 1
+extern uint64_t hash_buckets;  // bucket count (a power of two)
+
+// Replaces the table by one of `buckets` buckets (a power of two, at least 2)
+// from the page allocator; the new table is zero-filled, not cleared.
+void AllocateHashTable(uint64_t buckets);
+// Largest bucket count 2^s (1 <= s < 32) with 2^s * 48 <= bytes; 0 when none.
+uint64_t HashBucketsForMemory(uint64_t bytes);
+
+// The key under which the table files a position: hash_key, inverted for Black.
+inline uint64_t TableKey(uint64_t hash_key, int wtm) {
+  return wtm ? hash_key : ~hash_key;
+}
+// Writes an entry's data words and the check words that bind them to key.
+void SealHashEntry(TranspositionEntry* entry, uint64_t key, uint32_t value_and_draft,
+                   uint32_t move_and_flags);
+// The key an entry was sealed with (meaningful only for an intact entry).
+uint64_t HashEntryKey(const TranspositionEntry* entry);
+// 1 when the entry is intact and belongs to key.
+int HashEntryMatches(const TranspositionEntry* entry, uint64_t key);
+
+int ProbeHashTable(SearchBlock* block, int ply, int depth, int wtm, int* alpha, int beta,
+                   int* mate_threat);
+void StoreHashEntry(SearchBlock* block, int ply, int depth, int wtm, int bound, int value,
+                    int mate_threat);
+void StorePvMoveInHash(SearchBlock* block, int ply, int wtm);
+void ClearHashTables();
+void AgeHashEntries(int clear_pawn_table);
+
+// ---------------------------------------------------------------------------
+// Move selection and history counters (select.cpp).
+int SelectMoveByPhase(SearchBlock* block, int ply, int wtm);
+int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm);
+void UpdateHistoryRatios(SearchBlock* block, int wtm, const Move* moves, int count);
+void AddHistoryBonus(SearchBlock* block, int ply, int depth, int wtm, Move move);
+
+// ---------------------------------------------------------------------------
+// Node search (search.cpp) and quiescence search and root move list
+// (quiesce.cpp).
+int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int ply, int do_null);
+int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, int mate_threat);
+int SearchQuiescence(SearchBlock* block, int alpha, int beta, int wtm, int ply);
+void PrepareRootMoves(int wtm);
+
+// Saves the line that ends at this node with end kind 0 (search), 1 (hash
+// hit) or 2 (tablebase hit) into record ply - 1.
+void SavePrincipalVariation(SearchBlock* block, int ply, int end_kind);
+// Copies record ply's line into record ply - 1 behind the parent's move.
+void BackUpPrincipalVariation(SearchBlock* block, int ply);
+
+// Search globals, defined in quiesce.cpp: the largest TotalPieces at which the
+// tree probes tablebases in this search (set by the driver), whether the root
+// is a tablebase draw, and whether a won tablebase root still waits for a
+// confirming probe.
+extern int tablebase_limit;
+extern int root_is_tablebase_draw;
+extern int tablebase_root_unconfirmed;
+
+// ---------------------------------------------------------------------------
+// Stop test (stops.cpp) and split points (split.cpp).
+int ShouldStopSearch(SearchBlock* block, int stop_ok);
+int TrySplitNode(SearchBlock* block);
+
+// ---------------------------------------------------------------------------
+// Iterative deepening driver (iterate.cpp).
+//
+// kind: 1 normal search, 2 the short search for a move to ponder, 4 annotation.
+// root_list_given: the caller has already filled root_moves. Returns the value
+// from wtm's view; the best line is the root block's pv record 0.
+int DeepenSearch(int wtm, int kind, int root_list_given);
+// 1 when move is a legal move of the block's position at ply (0 for move 0).
+int IsMoveLegal(SearchBlock* block, int ply, int wtm, Move move);
+// Sets trojan_check from the board and ages the table when the flag changed
+// or the fifty-move counter is high.
+void SetTrojanCheckAndClearHash(SearchBlock* block);
+// Nodes between two input and time checks of the main thread, from the
+// measured speed, the thread count and the target time.
+int ComputeCheckInterval(int nps, int threads, int time_limit, int analysis);
+
+// ---------------------------------------------------------------------------
+// Root search and stop rules (root.cpp).
+constexpr int kRootMovePhase = 11;  // the phase value of a root move
+int SearchAtRoot(SearchBlock* block, int alpha, int beta, int wtm, int depth);
+int PickRootMove(SearchBlock* block, SearchBlock* text_block, int wtm);
+void PromoteBestRootMove(SearchBlock* block, int value, int beta);
+int CanSplitAtRoot();
+// Prints the console line of the root move being searched from the texts of
+// text_block (stops.cpp); the caller holds output_lock.
+void PrintRootProgressLine(SearchBlock* text_block);
+
+// ---------------------------------------------------------------------------
+// Time allocation (time.cpp): fills time_limit and absolute_time_limit.
+void AllocateSearchTime(int kind);
+
+// ---------------------------------------------------------------------------
+// Search reports (report.cpp).
+//
+// kind 5 end of an iteration, 6 a new best root move.
+void ShowVariation(SearchBlock* block, int kind, int wtm, int time, int value,
+                   PrincipalVariation* pv);
+// kind 1 mate announcement, 2 search summary, 4 text alone, 5 and 6 as above.
+void PostSearchReport(int kind, int wtm, int depth, int time, int value, uint64_t nodes, int hits,
+                      const char* text);
+void ShowSearchProgress(SearchBlock* block, int first, int indent, int last);
+// The lines shown when the root window fails high or low.
+void ShowFailHigh(SearchBlock* block, int wtm);
+void ShowFailLow(SearchBlock* block, int wtm);

@@ -1,0 +1,259 @@
+// Move selection in phases (hash move, good captures, killers, the quiet moves
+// with the best history counters, then the rest) and the history counters and
+// killer moves that rank the quiet moves.
+#include "driver/game.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace {
+
+// Piece values for move ordering, by piece kind.
+constexpr int kOrderValue[8] = {0, 100, 300, 40000, 0, 300, 500, 900};
+
+constexpr int kHashMoveKey = -999999;
+
+// Sorts moves[0..count) by keys[0..count), highest key first; equal keys keep
+// their order.
+void SortMovesByKey(Move* moves, int32_t* keys, int count) {
+  for (int i = 1; i < count; i++) {
+    Move m = moves[i];
+    int32_t k = keys[i];
+    int j = i - 1;
+    while (j >= 0 && keys[j] < k) {
+      moves[j + 1] = moves[j];
+      keys[j + 1] = keys[j];
+      j--;
+    }
+    moves[j + 1] = m;
+    keys[j + 1] = k;
+  }
+}
+
+// Ordering key of a capture or evasion: gain when a cheaper man takes a
+// dearer one, else the exchange value.
+inline int OrderKey(SearchBlock* block, Move m, int wtm) {
+  int mover = kOrderValue[MovePiece(m)];
+  int victim = kOrderValue[MoveCaptured(m)];
+  if (mover < victim) return victim - mover;
+  return EvaluateExchange(block, MoveFrom(m), MoveTo(m), wtm);
+}
+
+// Takes the non-zero move of the list with the largest history counter above
+// 0 (the first of equal counters) and zeroes it there; 0 when there is none.
+Move TakeBestHistoryMove(SearchBlock* block, int ply, int wtm) {
+  const uint32_t* history = shared->history[wtm];
+  Move* best = nullptr;
+  uint32_t best_count = 0;
+  for (Move* m = block->last[ply]; m < block->last[ply + 1]; m++) {
+    if (*m && history[*m & 0xfff] > best_count) {
+      best_count = history[*m & 0xfff];
+      best = m;
+    }
+  }
+  if (!best) return 0;
+  Move move = *best;
+  *best = 0;
+  return move;
+}
+
+// A killer is tried when it differs from the hash move and fits the position.
+inline bool KillerFits(SearchBlock* block, int ply, int wtm, Move k) {
+  return k != 0 && k != block->hash_move[ply] && IsMovePseudoLegal(block, ply, wtm, k);
+}
+
+void HalveHistory() {
+  for (int side = 0; side < 2; side++)
+    for (int i = 0; i < 4096; i++) shared->history[side][i] /= 2;
+}
+
+}  // namespace
+
+int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
+  NextStatus& ns = block->next_status[ply];
+  switch (ns.phase) {
+    case 1:
+      ns.phase = 2;
+      if (block->hash_move[ply]) {
+        block->curmv[ply] = block->hash_move[ply];
+        return 1;
+      }
+      [[fallthrough]];
+    case 2: {
+      ns.phase = 3;
+      Move* start = block->last[ply];
+      Move* end = GenerateCaptureMoves(block, ply, wtm, start);
+      block->last[ply + 1] = end;
+      ns.remaining = 0;
+      int count = static_cast<int>(end - start);
+      for (int i = 0; i < count; i++) {
+        Move m = start[i];
+        if (m == block->hash_move[ply]) {
+          block->sort_value[i] = kHashMoveKey;
+          start[i] = 0;
+          block->hash_move[ply] = 0;
+          continue;
+        }
+        int key = OrderKey(block, m, wtm);
+        block->sort_value[i] = key;
+        if (key >= 0) ns.remaining++;
+      }
+      SortMovesByKey(start, block->sort_value, count);
+      ns.next = start;
+    }
+      [[fallthrough]];
+    case 3:
+      if (ns.remaining > 0) {
+        block->curmv[ply] = *ns.next;
+        *ns.next++ = 0;
+        if (--ns.remaining == 0) ns.phase = 4;
+        return 3;
+      }
+      ns.phase = 4;
+      [[fallthrough]];
+    case 4: {
+      ns.phase = 5;
+      Move k = block->killers[ply][0];
+      if (KillerFits(block, ply, wtm, k)) {
+        block->curmv[ply] = k;
+        return 4;
+      }
+    }
+      [[fallthrough]];
+    case 5: {
+      ns.phase = 6;
+      Move k = block->killers[ply][1];
+      if (k != block->killers[ply][0] && KillerFits(block, ply, wtm, k)) {
+        block->curmv[ply] = k;
+        return 5;
+      }
+    }
+      [[fallthrough]];
+    case 6: {
+      Move* end = GenerateQuietMoves(block, ply, wtm, block->last[ply + 1]);
+      block->last[ply + 1] = end;
+      ns.remaining = 1;
+      ns.phase = 9;
+      Move hash = block->hash_move[ply];
+      Move k0 = block->killers[ply][0], k1 = block->killers[ply][1];
+      for (Move* m = block->last[ply]; m < end; m++)
+        if (*m && (*m == hash || *m == k0 || *m == k1)) *m = 0;
+      Move best = TakeBestHistoryMove(block, ply, wtm);
+      if (best) {
+        block->curmv[ply] = best;
+        return 8;
+      }
+      ns.phase = 10;
+      ns.next = block->last[ply];
+      break;
+    }
+    case 9: {
+      Move best = TakeBestHistoryMove(block, ply, wtm);
+      if (best) {
+        block->curmv[ply] = best;
+        if (++ns.remaining > 3) {
+          ns.phase = 10;
+          ns.next = block->last[ply];
+        }
+        return 9;
+      }
+      ns.phase = 10;
+      ns.next = block->last[ply];
+      break;
+    }
+    case 10:
+      break;
+    default:
+      PrintMasked(4095, "oops!  next_status.phase is bad! [normal %d]\n", ns.phase);
+      return 0;
+  }
+  // Phase 10: everything left, in list order.
+  Move* end = block->last[ply + 1];
+  while (ns.next < end) {
+    Move m = *ns.next;
+    *ns.next++ = 0;
+    if (m) {
+      block->curmv[ply] = m;
+      return 10;
+    }
+  }
+  return 0;
+}
+
+int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm) {
+  NextStatus& ns = block->next_status[ply];
+  switch (ns.phase) {
+    case 1:
+      block->last[ply + 1] = GenerateEvasionMoves(block, ply, wtm, block->last[ply]);
+      if (block->hash_move[ply]) {
+        ns.phase = 7;
+        block->curmv[ply] = block->hash_move[ply];
+        return 1;
+      }
+      [[fallthrough]];
+    case 7: {
+      ns.phase = 10;
+      Move* start = block->last[ply];
+      int count = static_cast<int>(block->last[ply + 1] - start);
+      for (int i = 0; i < count; i++) {
+        Move m = start[i];
+        if (m == block->hash_move[ply]) {
+          block->sort_value[i] = kHashMoveKey;
+          start[i] = 0;
+        } else {
+          block->sort_value[i] = OrderKey(block, m, wtm);
+        }
+      }
+      SortMovesByKey(start, block->sort_value, count);
+      ns.next = start;
+    }
+      [[fallthrough]];
+    case 10: {
+      Move* end = block->last[ply + 1];
+      while (ns.next < end) {
+        Move m = *ns.next++;
+        if (m) {
+          block->curmv[ply] = m;
+          return 10;
+        }
+      }
+      return 0;
+    }
+    default:
+      std::printf("oops!  next_status.phase is bad! [evasion %d]\n", ns.phase);
+      return 0;
+  }
+}
+
+void UpdateHistoryRatios(SearchBlock* block, int wtm, const Move* moves, int count) {
+  if (count <= 0) return;
+  uint32_t* success = shared->history_success[wtm];
+  uint32_t* tried = shared->history_tried[wtm];
+  bool overflow = false;
+  Move m = moves[count - 1];
+  if (IsQuietMove(m)) {
+    success[m & 0xfff] += 100;
+    if (++tried[m & 0xfff] > 0x7fff) overflow = true;
+  }
+  for (int i = 0; i < count - 1; i++) {
+    if (IsQuietMove(moves[i]) && ++tried[moves[i] & 0xfff] > 0x7fff) overflow = true;
+  }
+  if (overflow && block->thread_id == 0) {
+    for (int side = 0; side < 2; side++) {
+      for (int i = 0; i < 4096; i++) {
+        shared->history_success[side][i] /= 2;
+        shared->history_tried[side][i] = shared->history_tried[side][i] / 2 + 1;
+      }
+    }
+  }
+}
+
+void AddHistoryBonus(SearchBlock* block, int ply, int depth, int wtm, Move move) {
+  if (!IsQuietMove(move)) return;
+  uint32_t& counter = shared->history[wtm][move & 0xfff];
+  counter += static_cast<uint32_t>(depth * depth);
+  if (counter > 0x7fff) HalveHistory();
+  if (block->killers[ply][0] != move) {
+    block->killers[ply][1] = block->killers[ply][0];
+    block->killers[ply][0] = move;
+  }
+}
