@@ -144,7 +144,9 @@ int ProbePawnStructure(SearchBlock* block) {
     return ProbeAndScorePawnStructure(block);
   }
   if (entry.key == key && entry.open_files == 0xFF && entry.score == 0) return 0;
-  return ScorePawnStructure(block, PawnHashSlot(key));
+  // The empty structure is cheap to build; the shared table is left alone.
+  PawnHashEntry scratch;
+  return ScorePawnStructure(block, &scratch);
 }
 
 }  // namespace

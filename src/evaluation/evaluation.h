@@ -26,7 +26,9 @@ int ScoreMaterialWithBadTrade(SearchBlock* block);
 
 // Pawn structure.  ScorePawnStructure analyses the pawns, fills the block's
 // pawn_entry and copies it into slot; ProbeAndScorePawnStructure probes the
-// pawn hash table first.  Both return a White-view score.
+// pawn hash table first and takes a slot only when its key and its pawn file
+// sets match the board (so a torn slot is analysed afresh; a cleared slot fits
+// a board without pawns).  Both return a White-view score.
 int ScorePawnStructure(SearchBlock* block, PawnHashEntry* slot);
 int ProbeAndScorePawnStructure(SearchBlock* block);
 int CountWhiteShelterDefects(SearchBlock* block, int king_file);

@@ -59,11 +59,20 @@ int ScoreSidePassers(const SearchBlock* block, uint8_t files) {
   return score;
 }
 
+// The leading pawn of side W: a pawn on W's most advanced rank, the one
+// nearest the h-file when several share that rank.  Both colours break the
+// tie the same way, so exchanging the colours picks the mirrored pawn.
+template <bool W>
+inline int LeadingPawn(const Position& pos) {
+  const int rank = RankOf(MostAdvanced<W>(Own<W>(pos)));
+  return 63 - std::countr_zero(Own<W>(pos) & rank_mask[rank]);
+}
+
 // Rule 1 of the races for side W (the only side with pawns, no pieces on
-// the board): the king stands in front of its most advanced pawn.
+// the board): the king stands in front of its leading pawn.
 template <bool W>
 bool KingInFrontWins(const Position& pos, int wtm) {
-  const int p = MostAdvanced<W>(Own<W>(pos));
+  const int p = LeadingPawn<W>(pos);
   const int rp = RelRank<W>(p), fp = FileOf(p);
   const int king = W ? pos.white_king : pos.black_king;
   const int enemy = W ? pos.black_king : pos.white_king;
@@ -197,8 +206,11 @@ int ScorePawnRaces(SearchBlock* block, int wtm) {
   if (e == 8) return RaceValue(h);
   if (h == 8) return -RaceValue(e);
 
-  const int e1 = wtm ? e : e - 1;
-  if (h < e1) return RaceValue(h);
+  // The side to move is a move ahead.  The comparisons count in White's
+  // moves (Black's count drops by one when Black is to move); a win is
+  // valued with one move less for the side to move, White or Black alike.
+  const int h1 = wtm ? h - 1 : h, e1 = wtm ? e : e - 1;
+  if (h < e1) return RaceValue(h1);
   if (e1 < h - 1) return -RaceValue(e1);
   // Both queen on consecutive moves: the first queen wins when it attacks the
   // enemy king at once, or skewers it through the other queen's square.
@@ -210,7 +222,7 @@ int ScorePawnRaces(SearchBlock* block, int wtm) {
     if (OpenLine(pos.black_king, white_queen, occupied) ||
         (OpenLine(white_queen, black_queen, occupied) &&
          !(king_attacks[pos.black_king] & Bit(black_queen))))
-      return RaceValue(h);
+      return RaceValue(h1);
     return 0;
   }
   if (OpenLine(pos.white_king, black_queen, occupied) ||

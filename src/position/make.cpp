@@ -43,7 +43,7 @@ void ReportCapturedKing(SearchBlock* block, int ply, Move move) {
 // Moves a rook of side W from `from` to `to` (the rook of a castling move),
 // with the bitboards, rotated boards and keys.
 template <int W>
-inline void ShiftRook(Position* p, int from, int to) {
+inline void ShiftRook(Position* p, uint64_t& key, int from, int to) {
   Bitboard from_to = set_mask[from] | set_mask[to];
   ToggleRotated(p, from);
   ToggleRotated(p, to);
@@ -51,19 +51,22 @@ inline void ShiftRook(Position* p, int from, int to) {
   RooksOf<W>(p) ^= from_to;
   OccupiedOf<W>(p) ^= from_to;
   p->rooks_queens ^= from_to;
-  p->hash_key ^= piece_keys[W][kRook][from] ^ piece_keys[W][kRook][to];
+  key ^= piece_keys[W][kRook][from] ^ piece_keys[W][kRook][to];
   p->board[to] = kSign<W> * kRook;
 }
 
 template <int W>
 void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
   Position* p = &block->pos;
-  PlyState* next = &block->ply_state[ply + 1];
-  *next = block->ply_state[ply];
-  block->saved_hash_key[ply] = p->hash_key;
-  block->saved_pawn_hash_key[ply] = p->pawn_hash_key;
+  // The keys and the next ply's state are worked on in locals and stored once.
+  PlyState state = block->ply_state[ply];
+  PlyState* next = &state;
+  uint64_t key = p->hash_key;
+  uint64_t pawn_key = p->pawn_hash_key;
+  block->saved_hash_key[ply] = key;
+  block->saved_pawn_hash_key[ply] = pawn_key;
   if (next->enpassant) {
-    p->hash_key ^= enpassant_keys[next->enpassant];
+    key ^= enpassant_keys[next->enpassant];
     next->enpassant = 0;
   }
   // The counter stops at its largest value instead of wrapping to 0.
@@ -82,20 +85,20 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
   ToggleRotated(p, to);
   p->board[from] = 0;
   OccupiedOf<W>(p) ^= from_to;
-  p->hash_key ^= piece_keys[W][piece][from] ^ piece_keys[W][piece][to];
+  key ^= piece_keys[W][piece][from] ^ piece_keys[W][piece][to];
 
   switch (piece) {
     case kPawn: {
       PawnsOf<W>(p) ^= from_to;
-      p->pawn_hash_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
+      pawn_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
       if (captured == kPawn && p->board[to] == 0) {
         // En passant: the taken pawn stands beside the from square.
         const int victim = W ? to - 8 : to + 8;
         ClearRotated(p, victim);
         PawnsOf<!W>(p) &= clear_mask[victim];
         OccupiedOf<!W>(p) &= clear_mask[victim];
-        p->hash_key ^= piece_keys[!W][kPawn][victim];
-        p->pawn_hash_key ^= piece_keys[!W][kPawn][victim];
+        key ^= piece_keys[!W][kPawn][victim];
+        pawn_key ^= piece_keys[!W][kPawn][victim];
         p->board[victim] = 0;
         p->material_evaluation += kS * pawn_value;
         PawnCountOf<!W>(p)--;
@@ -105,8 +108,8 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
       p->board[to] = kS * kPawn;
       if (promotion) {
         PawnsOf<W>(p) &= clear_mask[to];
-        p->hash_key ^= piece_keys[W][kPawn][to];
-        p->pawn_hash_key ^= piece_keys[W][kPawn][to];
+        key ^= piece_keys[W][kPawn][to];
+        pawn_key ^= piece_keys[W][kPawn][to];
         PawnCountOf<W>(p)--;
         p->material_evaluation -= kS * pawn_value;
         switch (promotion) {
@@ -139,7 +142,7 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
             p->material_evaluation += kS * knight_value;
             break;
         }
-        p->hash_key ^= piece_keys[W][promotion][to];
+        key ^= piece_keys[W][promotion][to];
         p->board[to] = kS * promotion;
       } else if ((W ? to - from : from - to) == 16) {
         // A double push records its en passant square only when an enemy
@@ -147,7 +150,7 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
         if (squares_beside[to] & PawnsOf<!W>(p)) {
           const int passed = W ? to - 8 : to + 8;
           next->enpassant = passed;
-          p->hash_key ^= enpassant_keys[passed];
+          key ^= enpassant_keys[passed];
         }
       }
       next->rule_50 = 0;
@@ -170,10 +173,10 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
         const int queen_corner = W ? 0 : 56;
         if (from == queen_corner && (castle & 2)) {
           castle &= 1;
-          p->hash_key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
+          key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
         } else if (from == queen_corner + 7 && (castle & 1)) {
           castle &= 2;
-          p->hash_key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
+          key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
         }
       }
       break;
@@ -187,15 +190,15 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
       KingOf<W>(p) = static_cast<int8_t>(to);
       p->board[to] = kS * kKing;
       if (castle > 0) {
-        if (castle & 2) p->hash_key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
-        if (castle & 1) p->hash_key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
+        if (castle & 2) key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
+        if (castle & 1) key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
         if (to - from == 2 || from - to == 2) {
           castle = static_cast<int8_t>(-ply);
           const int home = W ? 0 : 56;
           if (to == home + 6) {
-            ShiftRook<W>(p, home + 7, home + 5);
+            ShiftRook<W>(p, key, home + 7, home + 5);
           } else {
-            ShiftRook<W>(p, home, home + 3);
+            ShiftRook<W>(p, key, home, home + 3);
           }
         } else {
           castle = 0;
@@ -213,15 +216,15 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
       case kPawn:
         PawnsOf<!W>(p) &= clear_mask[to];
         OccupiedOf<!W>(p) &= clear_mask[to];
-        p->hash_key ^= piece_keys[!W][kPawn][to];
-        p->pawn_hash_key ^= piece_keys[!W][kPawn][to];
+        key ^= piece_keys[!W][kPawn][to];
+        pawn_key ^= piece_keys[!W][kPawn][to];
         p->material_evaluation += kS * pawn_value;
         PawnCountOf<!W>(p)--;
         break;
       case kKnight:
         KnightsOf<!W>(p) &= clear_mask[to];
         OccupiedOf<!W>(p) &= clear_mask[to];
-        p->hash_key ^= piece_keys[!W][kKnight][to];
+        key ^= piece_keys[!W][kKnight][to];
         p->material_evaluation += kS * knight_value;
         PieceUnitsOf<!W>(p) -= 3;
         p->minors += kS;
@@ -230,7 +233,7 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
         BishopsOf<!W>(p) &= clear_mask[to];
         OccupiedOf<!W>(p) &= clear_mask[to];
         if (mover != kBishop && mover != kQueen) p->bishops_queens &= clear_mask[to];
-        p->hash_key ^= piece_keys[!W][kBishop][to];
+        key ^= piece_keys[!W][kBishop][to];
         p->material_evaluation += kS * bishop_value;
         PieceUnitsOf<!W>(p) -= 3;
         p->minors += kS;
@@ -239,16 +242,16 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
         RooksOf<!W>(p) &= clear_mask[to];
         OccupiedOf<!W>(p) &= clear_mask[to];
         if (mover != kRook && mover != kQueen) p->rooks_queens &= clear_mask[to];
-        p->hash_key ^= piece_keys[!W][kRook][to];
+        key ^= piece_keys[!W][kRook][to];
         int8_t& enemy_castle = CastleOf<!W>(next);
         if (enemy_castle > 0) {
           const int enemy_corner = W ? 56 : 0;
           if (to == enemy_corner && (enemy_castle & 2)) {
             enemy_castle &= 1;
-            p->hash_key ^= castle_keys[W ? kCastleBlackQueen : kCastleWhiteQueen];
+            key ^= castle_keys[W ? kCastleBlackQueen : kCastleWhiteQueen];
           } else if (to == enemy_corner + 7 && (enemy_castle & 1)) {
             enemy_castle &= 2;
-            p->hash_key ^= castle_keys[W ? kCastleBlackKing : kCastleWhiteKing];
+            key ^= castle_keys[W ? kCastleBlackKing : kCastleWhiteKing];
           }
         }
         p->material_evaluation += kS * rook_value;
@@ -261,7 +264,7 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
         OccupiedOf<!W>(p) &= clear_mask[to];
         if (mover != kBishop && mover != kQueen) p->bishops_queens &= clear_mask[to];
         if (mover != kRook && mover != kQueen) p->rooks_queens &= clear_mask[to];
-        p->hash_key ^= piece_keys[!W][kQueen][to];
+        key ^= piece_keys[!W][kQueen][to];
         p->material_evaluation += kS * queen_value;
         PieceUnitsOf<!W>(p) -= 9;
         p->majors += kS * 2;
@@ -271,6 +274,9 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
         break;
     }
   }
+  p->hash_key = key;
+  p->pawn_hash_key = pawn_key;
+  block->ply_state[ply + 1] = state;
 }
 
 // Puts a rook of side W back from `to` to `from` (undoing castling).

@@ -3,6 +3,7 @@
 // resolves at compile time, so the hot paths are written once for both sides.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "position/init.h"
@@ -113,11 +114,11 @@ inline int EnemyKindOn(const Position* p, int square) {
 template <int W>
 inline int TakeNextSquare(Bitboard& set) {
   if constexpr (W) {
-    int square = 63 - __builtin_ctzll(set);
+    int square = 63 - std::countr_zero(set);
     set &= set - 1;
     return square;
   } else {
-    int square = __builtin_clzll(set);
+    int square = std::countl_zero(set);
     set ^= 0x8000000000000000ull >> square;
     return square;
   }

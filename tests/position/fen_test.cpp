@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +129,31 @@ TEST_F(FenTest, LegalPositionsAreAccepted) {
   }
 }
 
+// Every position of the perft suite is accepted as written.
+TEST_F(FenTest, SuitePositionsAreAcceptedSilently) {
+  std::ifstream suite(TestDataPath("perftsuite.epd"));
+  std::string line;
+  int count = 0;
+  while (std::getline(suite, line)) {
+    std::string fen = line.substr(0, line.find(';'));
+    SCOPED_TRACE(fen);
+    SetUpFen("4k3/8/8/8/8/8/8/4K3 w - -");
+    EXPECT_EQ(SetUpCapturing(fen), "");
+    std::string castling = fen.substr(fen.find(' ') + 3);
+    castling = castling.substr(0, castling.find(' '));
+    int white =
+        (castling.find('K') != std::string::npos) | (castling.find('Q') != std::string::npos) << 1;
+    int black =
+        (castling.find('k') != std::string::npos) | (castling.find('q') != std::string::npos) << 1;
+    EXPECT_EQ(State().castle_white, white);
+    EXPECT_EQ(State().castle_black, black);
+    EXPECT_EQ(wtm, fen[fen.find(' ') + 1] == 'w');
+    ExpectSoundPosition();
+    count++;
+  }
+  EXPECT_GT(count, 100);
+}
+
 // Positions that must be refused: each prints its messages (in this order)
 // and falls back to the initial position.
 TEST_F(FenTest, BadPositionsFallBackWithTheirMessages) {
@@ -138,7 +164,7 @@ TEST_F(FenTest, BadPositionsFallBackWithTheirMessages) {
   const Case cases[] = {
       {"8/8/8/8/8/8/8/8 w - -",
        "illegal position, no white king\nillegal position, no black king\n"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK1NR w KQkq -",
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w KQkq -",
        "ERROR-- castling status does not match board position\n"},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq -",
        "ERROR-- castling status does not match board position\n"},
@@ -146,7 +172,7 @@ TEST_F(FenTest, BadPositionsFallBackWithTheirMessages) {
        "ERROR-- castling status does not match board position\n"},
       {"r2k3r/8/8/8/8/8/8/R3K2R w KQk -",
        "ERROR-- castling status does not match board position\n"},
-      {"4k3/8/8/8/8/8/8/4K3 w KQx -", "castling status is bad.\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w x -", "castling status is bad.\n"},
       {"4k3/8/8/3p4/8/8/8/4K3 w - d4", "enpassant status is bad (must be on 3rd/6th rank only.\n"},
       {"4k3/8/8/8/4P3/8/3P4/4K3 w - e3",
        "enpassant status is bad (must be on 3rd/6th rank only.\n"},
