@@ -1,6 +1,7 @@
 #include "driver/game.h"
 
 #include <cstdlib>
+#include <cstring>
 
 const char* version_text = "20.14";
 
@@ -47,6 +48,57 @@ FILE* history_file;
 char book_path[128] = ".", log_path[128] = ".", tablebase_path[128] = "./TB", rc_path[128] = ".";
 
 SharedState* shared;
+
+int alarm_character = 7;
+int pending_ping;
+char hint[64] = "none";
+char book_ponder_text[64];
+int ponder_value;
+int resign_counter, draw_counter;
+int next_log_number;
+
+char pgn_event[kPgnTagSize] = "?", pgn_site[kPgnTagSize] = "?", pgn_round[kPgnTagSize] = "?";
+char pgn_white[kPgnTagSize] = "unknown", pgn_white_elo[kPgnTagSize];
+char pgn_black[kPgnTagSize] = "Ostrak 20.14", pgn_black_elo[kPgnTagSize];
+char pgn_result[kPgnTagSize] = "*";
+
+char log_file_name[kFileNameSize], history_file_name[kFileNameSize];
+
+FILE* book_file;
+FILE* books_file;
+FILE* computer_book_file;
+FILE* start_book_file;
+FILE* book_learn_file;
+FILE* position_file;
+FILE* position_learn_file;
+
+size_t cache_size = 1048576;
+void* cache_memory;
+int tablebases_enabled;
+char personality_path[128] = ".";
+int personality_loading;
+uint64_t adaptive_nps, adaptive_hash_min, adaptive_hash_max;
+uint64_t adaptive_pawn_min, adaptive_pawn_max;
+float book_weight_freq = 1.0f, book_weight_learn = 1.0f, book_weight_cap = 0.7f,
+      book_weight_eval = 0.5f;
+
+int CopyText(char* buffer, int size, const char* text) {
+  if (size <= 0) return 0;
+  size_t length = std::strlen(text);
+  size_t kept = length < static_cast<size_t>(size - 1) ? length : static_cast<size_t>(size - 1);
+  std::memcpy(buffer, text, kept);
+  buffer[kept] = '\0';
+  return kept == length;
+}
+
+int BuildFileName(char* buffer, int size, const char* directory, const char* name) {
+  int length = std::snprintf(buffer, size, "%s/%s", directory, name);
+  if (length < 0 || length >= size) {
+    if (size > 0) buffer[0] = '\0';
+    return 0;
+  }
+  return 1;
+}
 
 void ResetGameDefaults() {
   shared->idle_threads = 0;

@@ -1,9 +1,298 @@
-// Input polling during a search. This form reads no input: the search is
-// never interrupted by it.
+// Command input. Every byte read from the input stream goes into one pending
+// buffer through read(2) on the stream's descriptor, so nothing is ever held
+// in a stdio buffer where the poll cannot see it; lines are cut from the
+// front of the buffer.
 #include "driver/input.h"
 
-int IsInputPending() {
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/commands.h"
+#include "driver/game.h"
+#include "platform/platform.h"
+#include "position/position.h"
+#include "search/records.h"
+#include "search/search.h"
+
+char pending_input[kPendingInputSize];
+char input_line[kInputLineSize];
+FILE* input_stream = stdin;
+int input_stream_source = kFromStandardInput;
+int search_input_status;
+int standard_input_ended;
+
+namespace {
+
+int pending_length;
+// Characters of the unfinished line at the end of pending_input; a line is
+// kept up to 511 characters and the rest of it up to its line feed dropped.
+int partial_length;
+
+int InputDescriptor() {
+  return input_stream == nullptr ? 0 : fileno(input_stream);
+}
+
+bool OutputFailed() {
+  return std::ferror(stdout) != 0;
+}
+
+void AppendInput(const char* bytes, int count) {
+  for (int i = 0; i < count; i++) {
+    char c = bytes[i];
+    if (pending_length >= kPendingInputSize - 1) break;
+    if (c == '\n') {
+      partial_length = 0;
+    } else {
+      if (partial_length >= kInputLineSize - 1) continue;
+      if (c == '\0') c = ' ';
+      partial_length++;
+    }
+    pending_input[pending_length++] = c;
+  }
+  pending_input[pending_length] = '\0';
+}
+
+bool LineWaiting() {
+  return std::memchr(pending_input, '\n', pending_length) != nullptr;
+}
+
+// Moves the first line of pending_input into destination.
+void CutLine(char* destination) {
+  char* end = static_cast<char*>(std::memchr(pending_input, '\n', pending_length));
+  int length = static_cast<int>(end - pending_input);
+  int kept = length < kInputLineSize - 1 ? length : kInputLineSize - 1;
+  std::memcpy(destination, pending_input, kept);
+  destination[kept] = '\0';
+  char* cr = static_cast<char*>(std::memchr(destination, '\r', kept));
+  if (cr) *cr = ' ';
+  int rest = pending_length - length - 1;
+  std::memmove(pending_input, end + 1, rest);
+  pending_length = rest;
+  pending_input[pending_length] = '\0';
+}
+
+void FlushLog() {
+  if (log_file) std::fflush(log_file);
+}
+
+}  // namespace
+
+void SetInputStream(FILE* stream, int source) {
+  if (stream == nullptr || stream == stdin) {
+    input_stream = stdin;
+    input_stream_source = kFromStandardInput;
+  } else {
+    input_stream = stream;
+    input_stream_source = source;
+  }
+}
+
+void SetInputLine(const char* text) {
+  CopyText(input_line, kInputLineSize, text);
+}
+
+int FillInputBuffer() {
+  char chunk[kInputReadSize];
+  int space = kPendingInputSize - 1 - pending_length;
+  if (space <= 0) return 1;
+  int wanted = space < kInputReadSize ? space : kInputReadSize;
+  ssize_t count;
+  do {
+    count = read(InputDescriptor(), chunk, wanted);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    PrintMasked(4095, "ERROR!  input I/O stream is unreadable, exiting.\n");
+    StopSearchAndExit(1);
+  }
+  if (count > 0) {
+    AppendInput(chunk, static_cast<int>(count));
+    return 1;
+  }
+  // The end of the stream. An unfinished last line is still a line.
+  if (partial_length > 0) {
+    AppendInput("\n", 1);
+    return 1;
+  }
+  if (input_stream != stdin) {
+    std::fclose(input_stream);
+    SetInputStream(stdin, kFromStandardInput);
+  } else {
+    standard_input_ended = 1;
+  }
   return 0;
 }
 
-void HandleInputWhileSearching(int ply) {}
+int TakeInputLine(int wait, char* destination) {
+  destination[0] = '\0';
+  if (LineWaiting()) {
+    CutLine(destination);
+    return 1;
+  }
+  if (wait) {
+    while (!LineWaiting()) {
+      if (FillInputBuffer() == 0) return -1;
+    }
+  } else {
+    // A file never makes a read wait; standard input is polled first.
+    if (input_stream == stdin &&
+        (!IsInputPending() || standard_input_ended || !PlatformInputReady(0)))
+      return 0;
+    FillInputBuffer();
+    if (!LineWaiting()) return 0;
+  }
+  CutLine(destination);
+  return 1;
+}
+
+void ClearInputBuffer() {
+  pending_length = 0;
+  partial_length = 0;
+  pending_input[0] = '\0';
+}
+
+int IsInputPending() {
+  // A closed interface: the handler stops the search so the loop can end.
+  if (OutputFailed()) return 1;
+  static const int terminal = PlatformIsTerminal(0);
+  if (!xboard_mode && !ics_mode && !terminal) return 0;
+  if (batch_mode) return 0;
+  // The lines of a command file are the main loop's, not the search's.
+  if (input_stream != stdin) return 0;
+  if (LineWaiting()) return 1;
+  if (standard_input_ended) return 0;
+  return PlatformInputReady(0);
+}
+
+void HandleInputWhileSearching(int ply) {
+  if (shared->puzzling) {
+    shared->abort_search = 1;
+    return;
+  }
+  SearchBlock* root = shared->block[0];
+  for (;;) {
+    input_line[0] = '\0';
+    if (OutputFailed()) {
+      shared->abort_search = 1;
+      search_input_status = 2;
+      break;
+    }
+    if (!LineWaiting()) {
+      if (!IsInputPending()) break;
+      if (FillInputBuffer() == 0) {
+        // Nothing more will come: a search without an end of its own stops
+        // so that the main loop meets the end of input.
+        if (standard_input_ended && (shared->pondering || analyze_mode)) {
+          shared->abort_search = 1;
+          search_input_status = 2;
+        }
+        break;
+      }
+      if (!LineWaiting()) break;
+    }
+    CutLine(input_line);
+
+    int words = SplitIntoArguments(input_line, args, " \t;");
+    if (words == 0) {
+      PrintMasked(128, "ok.\n");
+      break;
+    }
+    if (std::strcmp(args[0], ".") != 0) {
+      if (wtm)
+        PrintMasked(128, "White(%d): %s\n", shared->move_number, input_line);
+      else
+        PrintMasked(128, "Black(%d): %s\n", shared->move_number - 1, input_line);
+    }
+    if (std::strcmp(args[0], ".") == 0) {
+      shared->search_clock_now = GetTimeCentiseconds();
+      int elapsed = shared->search_clock_now - shared->search_clock_start;
+      if (xboard_mode) {
+        int left = 0;
+        for (int i = 0; i < shared->root_move_count; i++)
+          if (!(shared->root_moves[i].status & kRootPicked)) left++;
+        std::printf("stat01: %d %" PRIu64 " %d %d %d\n", elapsed, root->nodes_searched,
+                    shared->iteration_depth, left, shared->root_move_count);
+        std::fflush(stdout);
+        break;
+      }
+      std::printf("time:%s ", FormatClockPadded(elapsed));
+      std::printf("nodes:%" PRIu64 "\n", root->nodes_searched);
+      std::fflush(stdout);
+      ShowSearchProgress(root, 1, 0, ply);
+      continue;
+    }
+    if (std::strcmp(args[0], "mn") == 0 && words == 2) {
+      SetMoveNumberFromText(args[1]);
+      continue;
+    }
+    if (std::strcmp(args[0], "?") == 0) {
+      // Move now; while pondering there is nothing to play yet.
+      if (shared->thinking) {
+        shared->time_abort = 1;
+        shared->abort_search = 1;
+      }
+      continue;
+    }
+
+    // Commands typed while Black is to move belong to the move number of
+    // White's last move.
+    int lowered = !analyze_mode && !wtm;
+    if (lowered) shared->move_number--;
+    int result = ExecuteCommandFrom(root, input_stream_source);
+    if (lowered) shared->move_number++;
+    if (result == kCommandDone || result == kThinkNow) {
+      if (analyze_mode && result == kThinkNow) {
+        shared->abort_search = 1;
+        search_input_status = 2;
+        break;
+      }
+      continue;
+    }
+    if (result == kCommandBusy || result == kCommandAbort) {
+      if (shared->thinking && result == kCommandBusy) {
+        PrintMasked(128, "command not legal now.\n");
+        continue;
+      }
+      shared->abort_search = 1;
+      search_input_status = 2;
+      break;
+    }
+    // Not a command.
+    if (analyze_mode) {
+      shared->abort_search = 1;
+      search_input_status = 2;
+      break;
+    }
+    if (!shared->pondering) {
+      PrintMasked(4095, "unrecognized/illegal command: %s\n", args[0]);
+      continue;
+    }
+    SplitIntoArguments(input_line, args, " \t;");
+    Move move = ParseMoveText(root, args[0], 0, wtm, 1, 1);
+    if (move == 0) {
+      if (std::strcmp(args[0], "SP") == 0) {
+        shared->abort_search = 1;
+        break;
+      }
+      PrintMasked(4095, "Illegal move: %s\n", args[0]);
+      continue;
+    }
+    if (move == ponder_move) {
+      predicted++;
+      search_input_status = 1;
+      shared->pondering = 0;
+      shared->thinking = 1;
+      shared->move_entered_time = GetTimeCentiseconds();
+      shared->search_start_time = shared->move_entered_time;
+      PrintMasked(128, "predicted move made.\n");
+      continue;
+    }
+    search_input_status = 2;
+    shared->abort_search = 1;
+    break;
+  }
+  FlushLog();
+}

@@ -9,13 +9,13 @@
 #include "position/position.h"
 
 constexpr int kMaxRootMoves = 256;
-constexpr int kMaxThreads = 2;      // search threads in this build, the main thread included
+constexpr int kMaxThreads = 2;  // search threads in this build, the main thread included
 constexpr int kBlocksPerThread = 64;
 constexpr int kMoveListSize = 5120;
 
 // Status bits of a root move.
-constexpr int kRootPicked = 0x80;        // picked in this iteration
-constexpr int kRootAlternative = 0x40;   // a serious alternative to the best move
+constexpr int kRootPicked = 0x80;       // picked in this iteration
+constexpr int kRootAlternative = 0x40;  // a serious alternative to the best move
 constexpr int kRootFailLow1 = 0x01, kRootFailLow2 = 0x02, kRootFailLow3 = 0x04;
 constexpr int kRootFailHigh1 = 0x08, kRootFailHigh2 = 0x10, kRootFailHigh3 = 0x20;
 
@@ -168,4 +168,6 @@ struct SharedState {
 // The one process-wide record; block 0 is shared->block[0].
 extern SharedState* shared;
 
-inline SearchBlock* RootBlock() { return shared->block[0]; }
+inline SearchBlock* RootBlock() {
+  return shared->block[0];
+}

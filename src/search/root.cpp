@@ -12,26 +12,25 @@
 
 namespace {
 
-int KingSquare(const SearchBlock *block, int side) {
+int KingSquare(const SearchBlock* block, int side) {
   return side ? block->pos.white_king : block->pos.black_king;
 }
 
-int SideInCheck(SearchBlock *block, int side) {
+int SideInCheck(SearchBlock* block, int side) {
   return IsSquareAttacked(block, KingSquare(block, side), !side);
 }
 
-constexpr int kFailStageBits = kRootFailLow1 | kRootFailLow2 | kRootFailLow3 |
-                               kRootFailHigh1 | kRootFailHigh2 | kRootFailHigh3;
+constexpr int kFailStageBits = kRootFailLow1 | kRootFailLow2 | kRootFailLow3 | kRootFailHigh1 |
+                               kRootFailHigh2 | kRootFailHigh3;
 
-} // namespace
+}  // namespace
 
-int PickRootMove(SearchBlock *block, SearchBlock *text_block, int wtm) {
-  SharedState *s = shared;
+int PickRootMove(SearchBlock* block, SearchBlock* text_block, int wtm) {
+  SharedState* s = shared;
   s->time_abort += ShouldStopSearch(block, 1);
-  if (s->time_abort)
-    return 0;
-  if (!annotating && !s->pondering && !s->book_search &&
-      s->root_move_count == 1 && s->iteration_depth > 4) {
+  if (s->time_abort) return 0;
+  if (!annotating && !s->pondering && !s->book_search && s->root_move_count == 1 &&
+      s->iteration_depth > 4) {
     s->abort_search = 1;
     return 0;
   }
@@ -40,23 +39,18 @@ int PickRootMove(SearchBlock *block, SearchBlock *text_block, int wtm) {
   // widen the window at once.
   int picked = 0;
   for (int i = 0; i < s->root_move_count; i++)
-    if (s->root_moves[i].status & kRootPicked)
-      picked++;
-  if (picked == 1 && (s->root_moves[0].status & kRootPicked) &&
-      s->root_value == s->root_alpha &&
-      !(s->root_moves[0].status &
-        (kRootFailHigh1 | kRootFailHigh2 | kRootFailHigh3)))
+    if (s->root_moves[i].status & kRootPicked) picked++;
+  if (picked == 1 && (s->root_moves[0].status & kRootPicked) && s->root_value == s->root_alpha &&
+      !(s->root_moves[0].status & (kRootFailHigh1 | kRootFailHigh2 | kRootFailHigh3)))
     return 0;
 
   for (int i = 0; i < s->root_move_count; i++) {
-    RootMove &entry = s->root_moves[i];
-    if (entry.status & kRootPicked)
-      continue;
+    RootMove& entry = s->root_moves[i];
+    if (entry.status & kRootPicked) continue;
     if (restricted_root_move) {
       const int32_t restricted = static_cast<int32_t>(restricted_root_move);
-      const bool skip = restricted > 0
-                            ? entry.move != static_cast<Move>(restricted)
-                            : entry.move == static_cast<Move>(-restricted);
+      const bool skip = restricted > 0 ? entry.move != static_cast<Move>(restricted)
+                                       : entry.move == static_cast<Move>(-restricted);
       if (skip) {
         entry.status |= kRootPicked;
         continue;
@@ -69,11 +63,9 @@ int PickRootMove(SearchBlock *block, SearchBlock *text_block, int wtm) {
     if (RootBlock()->nodes_searched > static_cast<uint64_t>(s->noise_level) &&
         (s->display_mask & 0x20)) {
       Lock(s->output_lock);
-      std::snprintf(text_block->remaining_moves_text,
-                    sizeof text_block->remaining_moves_text, "%d/%d", i + 1,
-                    s->root_move_count);
-      std::snprintf(text_block->root_move_text,
-                    sizeof text_block->root_move_text, "%s",
+      std::snprintf(text_block->remaining_moves_text, sizeof text_block->remaining_moves_text,
+                    "%d/%d", i + 1, s->root_move_count);
+      std::snprintf(text_block->root_move_text, sizeof text_block->root_move_text, "%s",
                     FormatMoveText(block, entry.move, 1, wtm));
       PrintRootProgressLine(text_block);
       Unlock(s->output_lock);
@@ -83,13 +75,11 @@ int PickRootMove(SearchBlock *block, SearchBlock *text_block, int wtm) {
   return 0;
 }
 
-void PromoteBestRootMove(SearchBlock *block, int value, int beta) {
-  SharedState *s = shared;
-  if (s->noise_passed ||
-      block->nodes_searched > static_cast<uint64_t>(s->noise_level))
+void PromoteBestRootMove(SearchBlock* block, int value, int beta) {
+  SharedState* s = shared;
+  if (s->noise_passed || block->nodes_searched > static_cast<uint64_t>(s->noise_level))
     s->noise_passed = 1;
-  if (s->abort_search)
-    return;
+  if (s->abort_search) return;
   s->report_depth = s->iteration_depth;
 
   const Move move = block->curmv[1];
@@ -104,22 +94,19 @@ void PromoteBestRootMove(SearchBlock *block, int value, int beta) {
     // entry 0 while the new best move moves to the front.
     const uint8_t stages = s->root_moves[0].status & kFailStageBits;
     RootMove promoted = s->root_moves[index];
-    for (int i = index; i > 0; i--)
-      s->root_moves[i] = s->root_moves[i - 1];
+    for (int i = index; i > 0; i--) s->root_moves[i] = s->root_moves[i - 1];
     s->root_moves[1].status &= static_cast<uint8_t>(~kFailStageBits);
-    promoted.status =
-        static_cast<uint8_t>((promoted.status & ~kFailStageBits) | stages);
+    promoted.status = static_cast<uint8_t>((promoted.status & ~kFailStageBits) | stages);
     s->root_moves[0] = promoted;
     s->easy_move = 0;
   }
 
   s->search_clock_now = GetTimeCentiseconds();
-  PrincipalVariation &line = block->pv[1];
+  PrincipalVariation& line = block->pv[1];
   if (value < beta) {
     // The root move is still made in the block: show the line from the root.
     RetractMove(block, 1, move, s->root_wtm);
-    ShowVariation(block, 6, s->root_wtm,
-                  s->search_clock_now - s->search_clock_start, value, &line);
+    ShowVariation(block, 6, s->root_wtm, s->search_clock_now - s->search_clock_start, value, &line);
     ApplyMove(block, 1, move, s->root_wtm);
   } else if (line.pathl < 1 || line.path[1] != move) {
     line.path[1] = move;
@@ -132,23 +119,20 @@ void PromoteBestRootMove(SearchBlock *block, int value, int beta) {
 }
 
 int CanSplitAtRoot() {
-  SharedState *s = shared;
+  SharedState* s = shared;
   int next = s->root_move_count;
   for (int i = 0; i < s->root_move_count; i++)
     if (!(s->root_moves[i].status & kRootPicked)) {
       next = i;
       break;
     }
-  if (next < s->root_move_count &&
-      (s->root_moves[next].status & kRootAlternative))
-    return 0;
-  if (s->root_value >= s->last_root_value - 33)
-    return 1;
+  if (next < s->root_move_count && (s->root_moves[next].status & kRootAlternative)) return 0;
+  if (s->root_value >= s->last_root_value - 33) return 1;
   return next * 3 > s->root_move_count ? 1 : 0;
 }
 
-int SearchAtRoot(SearchBlock *block, int alpha, int beta, int wtm, int depth) {
-  SharedState *s = shared;
+int SearchAtRoot(SearchBlock* block, int alpha, int beta, int wtm, int depth) {
+  SharedState* s = shared;
   block->in_check[2] = 0;
   block->in_check[1] = static_cast<uint8_t>(SideInCheck(block, wtm));
   block->next_status[1].phase = 1;
@@ -163,25 +147,22 @@ int SearchAtRoot(SearchBlock *block, int alpha, int beta, int wtm, int depth) {
     const int next_depth = depth - 4 + extension;
     int v;
     if (searched == 0) {
-      v = next_depth >= 4
-              ? -SearchNode(block, -beta, -alpha, !wtm, next_depth, 2, 1)
-              : -SearchQuiescence(block, -beta, -alpha, !wtm, 2);
+      v = next_depth >= 4 ? -SearchNode(block, -beta, -alpha, !wtm, next_depth, 2, 1)
+                          : -SearchQuiescence(block, -beta, -alpha, !wtm, 2);
       if (s->abort_search) {
         RetractMove(block, 1, move, wtm);
         return alpha;
       }
     } else {
-      v = next_depth >= 4
-              ? -SearchNode(block, -alpha - 1, -alpha, !wtm, next_depth, 2, 1)
-              : -SearchQuiescence(block, -alpha - 1, -alpha, !wtm, 2);
+      v = next_depth >= 4 ? -SearchNode(block, -alpha - 1, -alpha, !wtm, next_depth, 2, 1)
+                          : -SearchQuiescence(block, -alpha - 1, -alpha, !wtm, 2);
       if (s->abort_search) {
         RetractMove(block, 1, move, wtm);
         return alpha;
       }
       if (v > alpha && v < beta) {
-        v = next_depth >= 4
-                ? -SearchNode(block, -beta, -alpha, !wtm, next_depth, 2, 1)
-                : -SearchQuiescence(block, -beta, -alpha, !wtm, 2);
+        v = next_depth >= 4 ? -SearchNode(block, -beta, -alpha, !wtm, next_depth, 2, 1)
+                            : -SearchQuiescence(block, -beta, -alpha, !wtm, 2);
         if (s->abort_search) {
           RetractMove(block, 1, move, wtm);
           return alpha;
@@ -189,8 +170,7 @@ int SearchAtRoot(SearchBlock *block, int alpha, int beta, int wtm, int depth) {
       }
     }
     searched++;
-    s->root_moves[block->root_move_index].nodes =
-        block->nodes_searched - nodes_before;
+    s->root_moves[block->root_move_index].nodes = block->nodes_searched - nodes_before;
 
     if (v > alpha) {
       PromoteBestRootMove(block, v, beta);
@@ -214,10 +194,8 @@ int SearchAtRoot(SearchBlock *block, int alpha, int beta, int wtm, int depth) {
       block->split_depth = depth;
       block->split_mate_threat = 0;
       if (TrySplitNode(block)) {
-        if (s->abort_search || block->stop)
-          return 0;
-        if (block->thread_id == 0 && IsInputPending())
-          HandleInputWhileSearching(1);
+        if (s->abort_search || block->stop) return 0;
+        if (block->thread_id == 0 && IsInputPending()) HandleInputWhileSearching(1);
         v = block->search_value;
         if (v > alpha) {
           if (v >= beta) {
@@ -233,8 +211,7 @@ int SearchAtRoot(SearchBlock *block, int alpha, int beta, int wtm, int depth) {
     block->phase[1] = static_cast<uint8_t>(PickRootMove(block, block, wtm));
   }
 
-  if (s->abort_search || s->time_abort)
-    return 0;
+  if (s->abort_search || s->time_abort) return 0;
 
   if (searched == 0) {
     // No root move was searched (a restricted move that is not in the list):
@@ -251,7 +228,7 @@ int SearchAtRoot(SearchBlock *block, int alpha, int beta, int wtm, int depth) {
     return v;
   }
 
-  const PrincipalVariation &line = block->pv[1];
+  const PrincipalVariation& line = block->pv[1];
   if (line.pathl >= 1 && IsQuietMove(line.path[1]))
     AddHistoryBonus(block, 1, depth, wtm, line.path[1]);
   return alpha;

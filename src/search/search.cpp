@@ -231,6 +231,9 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
                                : (alpha == -shared->root_beta && beta == -shared->root_alpha);
   if (block->hash_move[ply] == 0 && do_null && depth >= 12 && root_window) {
     block->curmv[ply] = 0;
+    // This node's own record: whatever it holds now belongs to another
+    // position, so that only a line the internal search finds is taken.
+    block->pv[ply].pathl = 0;
     int value = SearchNode(block, alpha, beta, wtm, depth - 8, ply, 1);
     if (Abandoned(block)) return 0;
     if (value > alpha) {

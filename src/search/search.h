@@ -125,6 +125,10 @@ void SetTrojanCheckAndClearHash(SearchBlock* block);
 // Nodes between two input and time checks of the main thread, from the
 // measured speed, the thread count and the target time.
 int ComputeCheckInterval(int nps, int threads, int time_limit, int analysis);
+// Records a fail of the root window for the iteration's value and widens the
+// window (root_alpha, root_beta) for the re-search: 1 fail high, -1 fail low,
+// 0 when the value lies inside and no re-search is needed.
+int WidenRootWindow(int value);
 
 // ---------------------------------------------------------------------------
 // Root search and stop rules (root.cpp).

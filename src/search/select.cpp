@@ -1,6 +1,8 @@
 // Move selection in phases (hash move, good captures, killers, the quiet moves
 // with the best history counters, then the rest) and the history counters and
 // killer moves that rank the quiet moves.
+#include <algorithm>
+
 #include "driver/game.h"
 #include "position/position.h"
 #include "search/search.h"
@@ -73,6 +75,10 @@ int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
   switch (ns.phase) {
     case 1:
       ns.phase = 2;
+      // A move from the table that does not fit this position (another
+      // position with the same key, or a stale line) is not tried.
+      if (block->hash_move[ply] && !IsMovePseudoLegal(block, ply, wtm, block->hash_move[ply]))
+        block->hash_move[ply] = 0;
       if (block->hash_move[ply]) {
         block->curmv[ply] = block->hash_move[ply];
         return 1;
@@ -182,13 +188,19 @@ int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
 int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm) {
   NextStatus& ns = block->next_status[ply];
   switch (ns.phase) {
-    case 1:
-      block->last[ply + 1] = GenerateEvasionMoves(block, ply, wtm, block->last[ply]);
+    case 1: {
+      Move* end = GenerateEvasionMoves(block, ply, wtm, block->last[ply]);
+      block->last[ply + 1] = end;
+      // The hash move is tried only when it is one of the evasions: moves
+      // taken in check are not tested for legality afterwards.
+      Move hash = block->hash_move[ply];
+      if (hash && std::find(block->last[ply], end, hash) == end) block->hash_move[ply] = 0;
       if (block->hash_move[ply]) {
         ns.phase = 7;
         block->curmv[ply] = block->hash_move[ply];
         return 1;
       }
+    }
       [[fallthrough]];
     case 7: {
       ns.phase = 10;

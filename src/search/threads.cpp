@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "position/position.h"
 
 std::atomic<int32_t> numa_detected;
 SpinLockWord numa_lock;
@@ -90,5 +91,20 @@ void WaitForHelperThreads() {
   if (running == 0) return;
   int32_t wanted = shared->max_threads < 1 + running ? shared->max_threads : 1 + running;
   while (shared->threads_ready.load(std::memory_order_acquire) < wanted) {
+  }
+}
+
+void AllocateSplitBlocks(int t) {
+  DetectNumaTopology();
+  int node = numa_enabled ? static_cast<int>(t % (highest_node + 1)) : 0;
+  for (int i = 1; i <= kBlocksPerThread; i++) {
+    // Slack for the 128-byte alignment of the record.
+    void* memory = AllocatePagesOnNode(sizeof(SearchBlock) + 127, node);
+    uintptr_t at = (reinterpret_cast<uintptr_t>(memory) + 127) & ~uintptr_t(127);
+    SearchBlock* block = reinterpret_cast<SearchBlock*>(at);
+    block->in_use = 0;
+    block->parent = kNoParent;
+    block->block_lock = 0;
+    shared->block[kBlocksPerThread * t + i] = block;
   }
 }

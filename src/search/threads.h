@@ -28,6 +28,10 @@ void DetectNumaTopology();
 // Returns the number of CPUs bound, 0 when nothing was bound.
 int BindThreadToNode(uint32_t node);
 
+// Allocates thread t's 64 split blocks (block[64t + 1 .. 64t + 64]) in the
+// memory of the thread's node, zero-filled and marked free.
+void AllocateSplitBlocks(int t);
+
 // Starts helper search thread t and returns its handle (0 when no thread was
 // started). Helper threads are not built yet: no thread is started.
 uintptr_t StartHelperThread(int t);

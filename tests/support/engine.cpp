@@ -18,6 +18,7 @@ void SetUpEngineForTests() {
   BuildPawnRaceMasks();
   SetInitialPosition(&shared->block[0]->ply_state[0]);
   ClearHistoryTables();
+  shared->block[0]->last[1] = shared->block[0]->last[2] = shared->block[0]->move_list;
   AllocatePawnHashTable(32768);
   MirrorPieceSquareTables();
 }

@@ -1,0 +1,334 @@
+// The main game loop: one cycle per move of the game.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/commands.h"
+#include "driver/game.h"
+#include "driver/input.h"
+#include "position/position.h"
+#include "search/records.h"
+#include "search/search.h"
+
+namespace {
+
+// "%3u:%02u" from a minute on, "%6.2f" seconds below.
+const char* FormatTimeUsed(int centiseconds) {
+  static char text[32];
+  unsigned used = centiseconds < 0 ? 0u : static_cast<unsigned>(centiseconds);
+  if (used >= 6000)
+    std::snprintf(text, sizeof text, "%3u:%02u", used / 6000, used / 100 % 60);
+  else
+    std::snprintf(text, sizeof text, "%6.2f", used / 100.0);
+  return text;
+}
+
+void ChargeOpponent(int used) {
+  SharedState* s = shared;
+  if (used < 0) used = 0;
+  s->opponent_clock -= used < s->opponent_clock ? used : s->opponent_clock;
+  if (s->increment) s->opponent_clock += s->increment;
+}
+
+void ChargeEngine(int used) {
+  SharedState* s = shared;
+  if (used < 0) used = 0;
+  s->engine_clock -= used < s->engine_clock ? used : s->engine_clock;
+  if (s->moves_to_control - 1 != 0) {
+    s->moves_to_control--;
+  } else {
+    if (s->sudden_death == 2) s->sudden_death = 1;
+    s->moves_to_control = s->secondary_moves;
+    s->engine_clock += s->secondary_time;
+    s->opponent_clock += s->secondary_time;
+    PrintMasked(4095, "time control reached\n");
+  }
+  if (s->increment) s->engine_clock += s->increment;
+}
+
+// The end of input, or an interface that no longer takes our output: the
+// same as "end".
+[[noreturn]] void EndOfInput() {
+  SetInputLine("end");
+  ExecuteCommandFrom(shared->block[0], kFromStandardInput);
+  StopSearchAndExit(0);
+}
+
+void CheckOutput() {
+  std::fflush(stdout);
+  if (std::ferror(stdout)) EndOfInput();
+}
+
+// Empties a principal variation.
+void ClearLine(PrincipalVariation* line) {
+  line->pathl = 0;
+  line->path_depth = 0;
+  line->path[1] = 0;
+}
+
+// The next move to ponder: the second move of the line, when it is legal for
+// the opponent (side) in the position after the engine's move.
+void SaveNextPonderMove(SearchBlock* root, int side) {
+  Move next = last_pv.pathl > 1 ? last_pv.path[2] : 0;
+  bool legal = false;
+  if (next) {
+    Move moves[256];
+    root->ply_state[65] = root->ply_state[0];
+    Move* end = GenerateCaptureMoves(root, 65, side, moves);
+    end = GenerateQuietMoves(root, 65, side, end);
+    for (Move* m = moves; m < end && !legal; m++) {
+      if (*m != next) continue;
+      ApplyMove(root, 65, *m, side);
+      int king = side ? root->pos.white_king : root->pos.black_king;
+      legal = !IsSquareAttacked(root, king, !side);
+      RetractMove(root, 65, *m, side);
+    }
+  }
+  if (!legal) {
+    ClearLine(&last_pv);
+    ponder_move = 0;
+    return;
+  }
+  ponder_move = next;
+  int length = last_pv.pathl;
+  for (int i = 1; i <= length - 2; i++) last_pv.path[i] = last_pv.path[i + 2];
+  int pathl = length - 2 > 0 ? length - 2 : 0;
+  int depth = last_pv.path_depth;
+  last_pv.pathl = static_cast<uint8_t>(pathl);
+  if (pathl == 0)
+    last_pv.path_depth = 0;
+  else if (depth < 2)
+    last_pv.path_depth = static_cast<uint8_t>(pathl);
+  else
+    last_pv.path_depth = static_cast<uint8_t>(depth - 2 < pathl ? depth - 2 : pathl);
+}
+
+void LogLine(int side, int number, const char* text) {
+  if (log_file == nullptr) return;
+  std::fprintf(log_file, side ? "White(%d): %s\n" : "Black(%d): %s\n", number, text);
+  std::fflush(log_file);
+}
+
+}  // namespace
+
+void RunMainLoop() {
+  SearchBlock* root = shared->block[0];
+  SharedState* s = shared;
+  int value = 0;
+  for (;;) {
+    // 1-2: the start of the cycle.
+    if (new_game_pending) ResetForNewGame(0);
+    s->cycle_start_time = GetTimeCentiseconds();
+    search_input_status = 0;
+    RefreshSavedPosition();
+    if (!features_done && xboard_mode) {
+      features_done = 1;
+      PrintMasked(128, "feature done=1\n");
+    }
+    int ponder_status = 0;
+    Move move = 0;
+    bool ponder_hit = false;
+
+    // 3-4: read lines until one is the opponent's move or a command to think.
+    bool think_now = false;
+    for (;;) {
+      AnswerPendingPings();
+      RefreshSavedPosition();
+      bool line_waiting = false;
+      if (ponder_status == 2) {
+        value = ponder_value;
+      } else if (!(s->move_number == 1 && wtm == 1)) {
+        ponder_status = ThinkOnOpponentTime(wtm);
+        if (ponder_status == 1) {
+          value = s->last_root_value;
+          move = ponder_move;
+          ponder_hit = true;
+          break;
+        }
+        if (ponder_status == 2) value = ponder_value;
+        if (ponder_status == 3) line_waiting = true;
+      }
+      int source = input_stream_source;
+      if (!line_waiting) {
+        if (!xboard_mode && !ics_mode) {
+          std::printf(wtm ? "White(%d): " : "Black(%d): ", s->move_number);
+          std::fflush(stdout);
+        }
+        CheckOutput();
+        int from_standard_input = input_stream == stdin;
+        source = input_stream_source;
+        int taken = TakeInputLine(1, input_line);
+        LogLine(wtm, s->move_number, input_line);
+        if (taken < 0 && from_standard_input) EndOfInput();
+      }
+
+      s->move_entered_time = GetTimeCentiseconds();
+      int result = ExecuteCommandFrom(root, source);
+      CheckOutput();
+      if (result != kNotCommand) {
+        search_input_status = 0;
+        if (result == kCommandAbort) {
+          ponder_status = 0;
+          continue;
+        }
+        if (result == kThinkNow) {
+          root->ply_state[1] = root->ply_state[0];
+          ponder_status = 0;
+          think_now = true;
+          break;
+        }
+        if (ponder_status != 2) ponder_status = 0;
+        continue;
+      }
+      SplitIntoArguments(input_line, args, " \t;");
+      move = ParseMoveText(root, args[0], 0, wtm, 0, 0);
+      if (move == 0) {
+        if (ponder_status != 2) ponder_status = 0;
+        continue;
+      }
+      last_pv.path[1] = 0;
+      break;
+    }
+    if (ponder_hit) ponder_status = 1;
+
+    // 5-6: the opponent's move.
+    if (!think_now) {
+      char text[32];
+      CopyText(text, sizeof text, FormatMoveText(root, move, 0, wtm));
+      WriteHistoryRecord(s->move_number, wtm, text);
+      ApplyGameMove(root, move, wtm);
+      game_moves_made = 1;
+      last_opponent_move = move;
+      if (ClaimDraws(root, 0)) value = s->draw_value[wtm];
+      wtm = !wtm;
+      if (wtm) s->move_number++;
+      int used = s->move_entered_time - s->cycle_start_time;
+      if (!force_mode) PrintMasked(1, "              time used: %s\n", FormatTimeUsed(used));
+      ChargeOpponent(used);
+    }
+    CheckPositionConsistency(root, 0, move, "Main(1)");
+    if (force_mode) continue;
+
+    // 7-8: the engine thinks.
+    s->engine_wtm = wtm;
+    if (ponder_status == 2) {
+      if (move == ponder_move) {
+        ponder_status = 1;
+        if (!book_move) predicted++;
+      } else {
+        ponder_status = 0;
+      }
+    }
+    ponder_move = 0;
+    s->thinking = 1;
+    if (ponder_status != 1) {
+      std::strcpy(s->report_text, "n/a");
+      last_pv.pathl = 0;
+      last_pv.path_depth = 0;
+      RefreshSavedPosition();
+      value = DeepenSearch(wtm, 1, 0);
+    }
+    if (draw_offer_pending) AnswerDrawOffer(root, value);
+    last_pv = root->pv[0];
+    last_value = value;
+    if (value > kMateBound || value < -kMateBound) last_mate_value = value;
+    s->thinking = 0;
+
+    if (last_pv.pathl == 0) {
+      // 9: no legal move.
+      game_over = 1;
+      if (value == -32767) {
+        PrintMasked(4095, wtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+        CopyText(pgn_result, kPgnTagSize, wtm ? "0-1" : "1-0");
+      } else if (xboard_mode) {
+        PrintMasked(4095, "1/2-1/2 {stalemate}\n");
+      } else {
+        SetConsoleHighlight();
+        PrintMasked(128, "stalemate\n");
+        SetConsoleNormal();
+      }
+      wtm = !wtm;
+    } else {
+      // 10: a mate found.
+      if (value > kMateBound && value < 32766) {
+        int moves = (32768 - value) / 2;
+        PrintMasked(128, "\nmate in %d moves.\n\n", moves);
+        PostSearchReport(1, wtm, 0, 0, moves, 0, 0, "");
+      } else if (value < -kMateBound && value > -32767) {
+        int moves = (32768 + value) / 2;
+        PrintMasked(128, "\nmated in %d moves.\n\n", moves);
+        PostSearchReport(1, wtm, 0, 0, -moves, 0, 0, "");
+      }
+      // 11: draws, resignation.
+      ClaimDraws(root, last_pv.path[1]);
+      ConsiderResignationOrDrawOffer(root, value);
+
+      // 12: announce the move.
+      char text[32];
+      CopyText(text, sizeof text, FormatMoveText(root, last_pv.path[1], 0, wtm));
+      if (xboard_mode) {
+        LogLine(wtm, s->move_number, text);
+        std::printf("move %s\n", text);
+        std::fflush(stdout);
+      } else if (ics_mode) {
+        PrintMasked(128, "*%s\n", text);
+      } else {
+        PrintMasked(128, "\n");
+        SetConsoleHighlight();
+        if (alarm_character) std::printf("%c", alarm_character);
+        PrintMasked(128, wtm ? "White(%d): %s " : "Black(%d): %s ", s->move_number, text);
+        SetConsoleNormal();
+        PrintMasked(128, "\n");
+      }
+      PrintDeferredClaims();
+      if (value == 32766) {
+        PrintMasked(4095, wtm ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+        CopyText(pgn_result, kPgnTagSize, wtm ? "1-0" : "0-1");
+      }
+      CheckOutput();
+
+      // 13: clocks, history, the move itself and the next ponder move.
+      int used = s->search_end_time - s->search_start_time;
+      PrintMasked(1, "              time used: %s\n", FormatTimeUsed(used));
+      ChargeEngine(used);
+      WriteHistoryRecord(s->move_number, wtm, text);
+      previous_value = value;
+      ApplyGameMove(root, last_pv.path[1], wtm);
+      game_moves_made = 1;
+      if (log_file && s->time_limit > 300) PrintBoardDiagram(log_file, &root->pos);
+      SaveNextPonderMove(root, !wtm);
+      wtm = !wtm;
+    }
+
+    // 14: book bookkeeping and the position check.
+    if (book_move) {
+      predicted++;
+      s->moves_out_of_book = 0;
+      if (ponder_move)
+        CopyText(book_ponder_text, sizeof book_ponder_text,
+                 FormatMoveText(root, ponder_move, 0, wtm));
+    } else {
+      s->moves_out_of_book++;
+    }
+    if (wtm) s->move_number++;
+    CheckPositionConsistency(root, 0, 0, "Main(2)");
+
+    // 15: the report to a chess server.
+    if (kibitz_level) {
+      if (s->report_depth)
+        PostSearchReport(2, s->engine_wtm, s->report_depth,
+                         s->search_end_time - s->search_start_time, value, root->nodes_searched,
+                         root->egtb_hits, s->report_text);
+      else
+        PostSearchReport(4, s->engine_wtm, 0, 0, 0, 0, 0, s->report_text);
+    }
+
+    // 17: tournament mode shows the clocks.
+    if (tournament_mode) {
+      SetInputLine("clock");
+      ExecuteCommandFrom(root, kFromData);
+      PrintMasked(128, "if clocks are wrong, use 'clock' command to adjust them\n");
+    }
+    CheckOutput();
+  }
+}

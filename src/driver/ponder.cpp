@@ -1,0 +1,145 @@
+// Thinking on the opponent's time: guess the opponent's reply, play it on the
+// root board and search the position behind it as the engine's own. When the
+// opponent plays the guess the running search simply becomes the real one.
+#include <cstdio>
+#include <cstring>
+
+#include "driver/game.h"
+#include "driver/input.h"
+#include "position/position.h"
+#include "search/records.h"
+#include "search/search.h"
+
+namespace {
+
+void ReportIllegalPonderMove(int source, Move move, bool show_move) {
+  PrintMasked(4095, "ERROR.  ponder_move is illegal (%d).\n", source);
+  PrintMasked(4095, "ERROR.  PV pathl=%d\n", last_pv.pathl);
+  if (show_move) PrintMasked(4095, "ERROR.  move=%d  %x\n", static_cast<int>(move), move);
+}
+
+// The opponent's legal moves in the root position, kept for the input
+// handler, which parses the opponent's real move against them; moves that
+// leave the mover's king attacked are 0.
+void CollectPonderReplies(SearchBlock* root, int wtm) {
+  Move* end = GenerateCaptureMoves(root, 0, wtm, ponder_replies);
+  end = GenerateQuietMoves(root, 0, wtm, end);
+  ponder_reply_count = static_cast<int>(end - ponder_replies);
+  // The trial moves use the scratch ply.
+  root->ply_state[65] = root->ply_state[0];
+  for (int i = 0; i < ponder_reply_count; i++) {
+    const Move move = ponder_replies[i];
+    ApplyMove(root, 65, move, wtm);
+    const int king = wtm ? root->pos.white_king : root->pos.black_king;
+    const int exposed = IsSquareAttacked(root, king, !wtm);
+    RetractMove(root, 65, move, wtm);
+    if (exposed) ponder_replies[i] = 0;
+  }
+}
+
+void ClearKillers(SearchBlock* root) {
+  std::memset(root->killers, 0, sizeof root->killers);
+}
+
+// The short search for a move to ponder when neither the last line nor the
+// transposition table gives one. Returns 0 when there is no time for it or
+// it found no line.
+int PuzzleOverPonderMove(SearchBlock* root, int wtm) {
+  AllocateSearchTime(2);
+  if (shared->time_limit < 20) return 0;
+  shared->puzzling = 1;
+  root->ply_state[1] = root->ply_state[0];
+  PrintMasked(128, "              puzzling over a move to ponder.\n");
+  last_pv.pathl = 0;
+  last_pv.path_depth = 0;
+  last_pv.path_end = 0;
+  ClearKillers(root);
+  DeepenSearch(wtm, 2, 0);
+  ClearKillers(root);
+  shared->puzzling = 0;
+
+  const PrincipalVariation& line = root->pv[0];
+  if (line.pathl == 0) return 0;
+  ponder_move = line.path[1];
+  // The rest of the line starts with the engine's reply to the guess.
+  for (int i = 1; i < line.pathl; i++) last_pv.path[i] = line.path[i + 1];
+  last_pv.pathl = static_cast<uint8_t>(line.pathl - 1);
+  last_pv.path_depth = 0;
+  last_pv.path_end = line.path_end;
+  if (!IsMoveLegal(root, 0, wtm, ponder_move)) {
+    ponder_move = 0;
+    ReportIllegalPonderMove(3, 0, false);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int ThinkOnOpponentTime(int wtm) {
+  if (ponder == 0 || force_mode || game_over || IsInputPending()) return 0;
+  SearchBlock* root = RootBlock();
+  const int saved_move_number = shared->move_number;
+  CopyText(hint, sizeof hint, "none");
+
+  // A guess kept from the last line must still be a legal reply.
+  if (ponder_move && !IsMoveLegal(root, 0, wtm, ponder_move)) {
+    Move bad = ponder_move;
+    ponder_move = 0;
+    ReportIllegalPonderMove(1, bad, true);
+  }
+  // Else the move the transposition table keeps for this position.
+  if (ponder_move == 0) {
+    root->ply_state[1] = root->ply_state[0];
+    int alpha = -999999, mate_threat = 0;
+    ProbeHashTable(root, 1, 0, wtm, &alpha, 999999, &mate_threat);
+    Move stored = root->hash_move[1];
+    if (stored) {
+      if (IsMoveLegal(root, 0, wtm, stored)) {
+        ponder_move = stored;
+      } else {
+        ponder_move = 0;
+        ReportIllegalPonderMove(2, stored, true);
+      }
+    }
+  }
+  if (ponder_move == 0 && !PuzzleOverPonderMove(root, wtm)) return 0;
+
+  const Move guess = ponder_move;
+  const char* text = FormatMoveText(root, guess, 0, wtm);
+  PrintMasked(128, wtm ? "White(%d): %s [pondering]\n" : "Black(%d): %s [pondering]\n",
+              shared->move_number, text);
+  CopyText(hint, sizeof hint, text);
+  if (post) {
+    std::printf("Hint: %s\n", hint);
+    std::fflush(stdout);
+  }
+  CollectPonderReplies(root, wtm);
+
+  // Play the guess on the root board; the search runs from the position
+  // behind it, whose facts are in ply 1.
+  ApplyMove(root, 0, guess, wtm);
+  const Move saved_opponent_move = last_opponent_move;
+  last_opponent_move = guess;
+  const int saved_rep_index = root->rep_index;
+  root->rep_index = saved_rep_index + 1;
+  root->repetition_list[root->rep_index] = root->pos.hash_key;
+  if (kibitz_level) CopyText(shared->report_text, sizeof shared->report_text, "n/a");
+
+  shared->thinking = 0;
+  shared->pondering = 1;
+  if (wtm == 0) shared->move_number++;
+  search_input_status = 0;
+  ponder_value = DeepenSearch(!wtm, 1, 0);
+
+  shared->move_number = saved_move_number;
+  shared->pondering = 0;
+  shared->thinking = 0;
+  root->rep_index = saved_rep_index;
+  last_opponent_move = saved_opponent_move;
+  RetractMove(root, 0, guess, wtm);
+
+  if (search_input_status == 1) return 1;
+  if (search_input_status == 2) return 3;
+  return 2;
+}

@@ -1,0 +1,660 @@
+// Protocol and game-flow commands, draw claims, resignation and draw offers.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/commands.h"
+#include "driver/game.h"
+#include "driver/input.h"
+#include "position/position.h"
+#include "search/records.h"
+#include "search/search.h"
+
+namespace {
+
+// "ping" numbers waiting for their "pong", oldest first.
+constexpr int kPingQueueSize = 256;
+int ping_queue[kPingQueueSize];
+int ping_count;
+
+// A result line of a claim on the position after the engine's move: it only
+// becomes true once the move is made, so it is printed after the move.
+char deferred_claim[64];
+
+void Plain(const char* text) {
+  std::printf("%s", text);
+  std::fflush(stdout);
+}
+
+void EmptyLine(PrincipalVariation* line) {
+  line->pathl = 0;
+  line->path_depth = 0;
+  line->path[1] = 0;
+}
+
+int CpuCount() {
+  return shared->max_threads > 1 ? shared->max_threads : 1;
+}
+
+void RingAlarm() {
+  if (alarm_character && !xboard_mode) {
+    std::printf("%c", alarm_character);
+    std::fflush(stdout);
+  }
+}
+
+// One claim: the console line between the colour codes, and in xboard mode
+// the result line.
+void AnnounceClaim(const char* console_text, const char* result_line, bool after_engine_move) {
+  SetConsoleHighlight();
+  PrintMasked(128, console_text, "", "");
+  SetConsoleNormal();
+  if (!xboard_mode) return;
+  if (after_engine_move)
+    CopyText(deferred_claim, sizeof deferred_claim, result_line);
+  else
+    PrintMasked(4095, "%s", result_line);
+}
+
+// Occurrences of the block's current position among the game positions (and
+// a trial position appended behind them), counted back in steps of two from
+// the newest entry.
+int CountRepetitions(SearchBlock* block, int newest) {
+  int count = 0;
+  const uint64_t key = block->pos.hash_key;
+  for (int i = newest; i >= 0; i -= 2)
+    if (block->repetition_list[i] == key) count++;
+  return count;
+}
+
+// The three claims on the block's position; rule_50 is the counter of that
+// position. Returns 1 for a claim by the 50-move rule or by repetition.
+int TestClaims(SearchBlock* block, int rule_50, int newest, bool after_engine_move) {
+  int claimed = 0;
+  if (rule_50 > 99) {
+    AnnounceClaim(after_engine_move ? "%sI claim a draw by the 50 move rule after my move.%s\n"
+                                    : "%sI claim a draw by the 50 move rule.%s\n",
+                  "1/2-1/2 {Drawn by 50-move rule}\n", after_engine_move);
+    claimed = 1;
+  } else if (CountRepetitions(block, newest) == 3) {
+    AnnounceClaim(after_engine_move ? "%sI claim a draw by 3-fold repetition after my move.%s\n"
+                                    : "%sI claim a draw by 3-fold repetition.%s\n",
+                  "1/2-1/2 {Drawn by 3-fold repetition}\n", after_engine_move);
+    claimed = 1;
+  }
+  if (ClassifyMaterialDraw(block, previous_value) == 2)
+    AnnounceClaim(after_engine_move
+                      ? "%sI claim a draw due to insufficient material after my move.%s\n"
+                      : "%sI claim a draw due to insufficient material.%s\n",
+                  "1/2-1/2 {Insufficient material}\n", after_engine_move);
+  return claimed;
+}
+
+// The pondering switch, shared by "easy", "hard" and "ponder on|off".
+int SetPonder(int on) {
+  ponder = on;
+  PrintMasked(128, on ? "pondering enabled.\n" : "pondering disabled.\n");
+  return kCommandDone;
+}
+
+// White or Black to move and the engine out of force mode; a pass makes it
+// that side's turn.
+int SetSideToMove(int side) {
+  ponder_move = 0;
+  EmptyLine(&last_pv);
+  if (wtm != side) EnterPassMove();
+  force_mode = 0;
+  return kCommandDone;
+}
+
+// The word after the command in the line as typed: the command split cuts
+// "1/2-1/2" at its slashes.
+const char* WordAfterCommand(char* buffer, int size) {
+  const char* at = input_line;
+  at += std::strspn(at, " \t");
+  at += std::strcspn(at, " \t;=");
+  at += std::strspn(at, " \t;=");
+  int length = static_cast<int>(std::strcspn(at, " \t;{"));
+  if (length > size - 1) length = size - 1;
+  std::memcpy(buffer, at, length);
+  buffer[length] = '\0';
+  return buffer;
+}
+
+// The console form of "force": the last half-move is replaced by the given
+// move.
+int ReplaceLastMove(SearchBlock* block) {
+  char text[kArgumentSize];
+  CopyText(text, sizeof text, args[1]);
+  ponder_move = 0;
+  EmptyLine(&last_pv);
+  const int saved_number = shared->move_number;
+  const int last_number = wtm ? saved_number - 1 : saved_number;
+  const int from_standard_input = input_stream == stdin;
+  char line[64];
+  wtm = !wtm;
+  std::snprintf(line, sizeof line, "reset %d", last_number);
+  SetInputLine(line);
+  ExecuteCommand(block);
+  Move move = ParseMoveText(block, text, 0, wtm, 0, 0);
+  if (move) {
+    if (!from_standard_input) {
+      std::printf("%s\n", text);
+      std::fflush(stdout);
+    }
+    char san[32];
+    CopyText(san, sizeof san, FormatMoveText(block, move, 0, wtm));
+    WriteHistoryRecord(shared->move_number, wtm, san);
+    ApplyGameMove(block, move, wtm);
+    EmptyLine(&last_pv);
+    wtm = !wtm;
+    shared->move_number = saved_number;
+    return kCommandDone;
+  }
+  if (from_standard_input) Plain("illegal move.\n");
+  // The history still holds the old move: replaying the game up to where it
+  // stood puts it back.
+  wtm = !wtm;
+  std::snprintf(line, sizeof line, "reset %d", saved_number);
+  SetInputLine(line);
+  ExecuteCommand(block);
+  shared->move_number = saved_number;
+  return kCommandDone;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Protocol rows.
+
+int CommandStatus(SearchBlock* block) {
+  if (!xboard_mode) return kNotCommand;
+  std::printf("stat01: 0 0 0 0 0\n");
+  std::fflush(stdout);
+  return kCommandDone;
+}
+
+int CommandAccepted(SearchBlock* block) {
+  return kCommandDone;
+}
+
+int CommandRejected(SearchBlock* block) {
+  PrintMasked(4095, "ERROR.  feature %s rejected by xboard\n", args[1]);
+  return kCommandDone;
+}
+
+int CommandBk(SearchBlock* block) {
+  std::printf("\t%s\n\n", book_ponder_text);
+  std::fflush(stdout);
+  return xboard_mode ? kCommandDone : kNotCommand;
+}
+
+int CommandBogus(SearchBlock* block) {
+  return xboard_mode ? kCommandDone : kNotCommand;
+}
+
+int CommandRandom(SearchBlock* block) {
+  return xboard_mode ? kCommandDone : kNotCommand;
+}
+
+int CommandEot(SearchBlock* block) {
+  return kCommandDone;
+}
+
+// "?" is acted on by the search's input handler; here it does nothing.
+int CommandMoveNow(SearchBlock* block) {
+  return kCommandDone;
+}
+
+int CommandXboard(SearchBlock* block) {
+  if (xboard_mode) return kCommandDone;
+  std::signal(SIGINT, SIG_IGN);
+  xboard_mode = 1;
+  shared->display_mask &= 0xf40;
+  colour_output = 0;
+  std::printf("\n");
+  std::printf("tellicsnoalias set 1 Ostrak v%s (%d cpus)\n", version_text, CpuCount());
+  std::printf("tellicsnoalias kibitz Hello from Ostrak v%s! (%d cpus)\n", version_text,
+              CpuCount());
+  std::fflush(stdout);
+  return kCommandDone;
+}
+
+int CommandProtover(SearchBlock* block) {
+  const int version = std::atoi(args[1]);
+  if (version <= 0 || version > 3) {
+    PrintMasked(4095, "ERROR, bogus xboard protocol version received.\n");
+    return kCommandDone;
+  }
+  if (version == 1) return kCommandDone;
+  PrintMasked(4095, "feature ping=1 setboard=1 san=1 time=1 draw=1\n");
+  PrintMasked(4095, "feature sigint=0 sigterm=0 reuse=1 analyze=1\n");
+  PrintMasked(4095, "feature myname=\"Ostrak-%s\" name=1\n", version_text);
+  PrintMasked(4095, "feature playother=1 colors=0\n");
+  PrintMasked(4095, "feature variants=\"normal,nocastle\"\n");
+  PrintMasked(4095, "feature done=1\n");
+  features_done = 1;
+  return kCommandDone;
+}
+
+// Every "ping" gets its own "pong", in the order they came: at once while
+// pondering, otherwise when the main loop next reads a line, which is after
+// the engine's move when it was thinking.
+int CommandPing(SearchBlock* block) {
+  if (shared->pondering) {
+    PrintMasked(4095, "pong %s\n", args[1]);
+    return kCommandDone;
+  }
+  if (ping_count < kPingQueueSize) ping_queue[ping_count++] = std::atoi(args[1]);
+  return kCommandDone;
+}
+
+void AnswerPendingPings() {
+  for (int i = 0; i < ping_count; i++) PrintMasked(4095, "pong %d\n", ping_queue[i]);
+  ping_count = 0;
+  pending_ping = 0;
+}
+
+int CommandHint(SearchBlock* block) {
+  if (hint[0] != '\0') {
+    std::printf("Hint: %s\n", hint);
+    std::fflush(stdout);
+  }
+  return kCommandDone;
+}
+
+int CommandPost(SearchBlock* block) {
+  post = 1;
+  return kCommandDone;
+}
+
+int CommandNoPost(SearchBlock* block) {
+  post = 0;
+  return kCommandDone;
+}
+
+int CommandVariant(SearchBlock* block) {
+  std::printf("command=[%s]\n", input_line);
+  std::fflush(stdout);
+  return kThinkNow;
+}
+
+int CommandIcs(SearchBlock* block) {
+  ics_mode = 1;
+  shared->display_mask &= 0xfdf;
+  return kCommandDone;
+}
+
+int CommandKibitz(SearchBlock* block) {
+  if (nargs < 2) {
+    Plain("usage:  kibitz <level>\n");
+    return kCommandDone;
+  }
+  kibitz_level = std::atoi(args[1]);
+  return kCommandDone;
+}
+
+int CommandWhisper(SearchBlock* block) {
+  if (nargs < 2) {
+    Plain("usage:  whisper <level>\n");
+    return kCommandDone;
+  }
+  kibitz_level = std::atoi(args[1]) + 16;
+  return kCommandDone;
+}
+
+int CommandChannel(SearchBlock* block) {
+  nargs = SplitIntoArguments(input_line, args, " \t;");
+  if (nargs < 2) {
+    Plain("usage:  channel <n> [title]\n");
+    return kCommandDone;
+  }
+  const int channel = std::atoi(args[1]);
+  if (channel != 0) server_channel = channel;
+  int length = 0;
+  for (const char* c = args[2]; *c != '\0'; c++)
+    if (*c != '*' && length < static_cast<int>(sizeof server_channel_title) - 1)
+      server_channel_title[length++] = *c;
+  server_channel_title[length] = '\0';
+  return kCommandDone;
+}
+
+// ---------------------------------------------------------------------------
+// Game-flow rows.
+
+int CommandNew(SearchBlock* block) {
+  if (shared->max_threads) {
+    PrintMasked(128, "parallel threads terminated.\n");
+    shared->thread_work[1] = kThreadLeave;
+    shared->helpers_started = 0;
+  }
+  ResetForNewGame(0);
+  // The protocol's "new" also lifts a depth limit an earlier game set.
+  if (xboard_mode) search_depth_limit = 0;
+  return kCommandAbort;
+}
+
+// "end" and "quit": stop everything, close the files and leave with 0.
+int CommandEnd(SearchBlock* block) {
+  shared->abort_search = 1;
+  shared->quit_threads = 1;
+  // The learning of the game wants the last value from White's view.
+  if (shared->engine_wtm == 0) previous_value = -previous_value;
+  CloseEngineFiles();
+  StopSearchAndExit(0);
+}
+
+int CommandGo(SearchBlock* block) {
+  const bool engine_named_white = std::strncmp(pgn_white, "Ostrak", 6) == 0;
+  const bool engine_named_black = std::strncmp(pgn_black, "Ostrak", 6) == 0;
+  if ((wtm && !engine_named_white) || (!wtm && !engine_named_black)) {
+    char swap[kPgnTagSize];
+    CopyText(swap, sizeof swap, pgn_white);
+    CopyText(pgn_white, kPgnTagSize, pgn_black);
+    CopyText(pgn_black, kPgnTagSize, swap);
+  }
+  force_mode = 0;
+  return kThinkNow;
+}
+
+// While the engine thinks the interpreter answers "force" itself: in xboard
+// mode it sets force mode there, so that the engine plays the move found so
+// far and force mode holds from right after that move.
+int CommandForce(SearchBlock* block) {
+  if (xboard_mode) {
+    force_mode = 1;
+    return kCommandAbort;
+  }
+  if (nargs < 2) {
+    Plain("usage:  force <move>\n");
+    return kCommandDone;
+  }
+  return ReplaceLastMove(block);
+}
+
+int CommandPlayOther(SearchBlock* block) {
+  force_mode = 0;
+  return kCommandDone;
+}
+
+int CommandWhite(SearchBlock* block) {
+  return SetSideToMove(1);
+}
+
+int CommandBlack(SearchBlock* block) {
+  return SetSideToMove(0);
+}
+
+// A move number must leave every record of the game-history file at a sane
+// offset: 1 up to kMaxMoveNumber.
+int SetMoveNumberFromText(const char* text) {
+  char* end = nullptr;
+  const long long number = std::strtoll(text, &end, 10);
+  if (end == text || number < 1 || number > kMaxMoveNumber) {
+    Plain("usage:  mn <number>\n");
+    return 0;
+  }
+  shared->move_number = static_cast<int>(number);
+  PrintMasked(128, "move number set to %d\n", shared->move_number);
+  return 1;
+}
+
+int CommandMoveNumber(SearchBlock* block) {
+  if (nargs < 2) {
+    Plain("usage:  mn <number>\n");
+    return kCommandDone;
+  }
+  SetMoveNumberFromText(args[1]);
+  return kCommandDone;
+}
+
+int CommandWild(SearchBlock* block) {
+  if (nargs < 2) {
+    Plain("usage:  wild <value>\n");
+    return kCommandDone;
+  }
+  if (std::atoi(args[1]) != 7) {
+    Plain("sorry, only wild7 implemented at present\n");
+    return kCommandDone;
+  }
+  SetInputLine("setboard 4k/5ppp/////PPP/3K/ w");
+  return ExecuteCommand(block);
+}
+
+int CommandComputer(SearchBlock* block) {
+  PrintMasked(128, "playing a computer!\n");
+  resign_score = 5;
+  shared->computer_opponent = 1;
+  accept_draws = 1;
+  resign_counter = 4;
+  book_width = 1;
+  usage_percent = 0;
+  start_book_file = computer_book_file ? computer_book_file : books_file;
+  return kCommandDone;
+}
+
+int CommandRating(SearchBlock* block) {
+  if (nargs < 3) {
+    Plain("usage:  rating <ostrak> <opponent>\n");
+    return kCommandDone;
+  }
+  engine_rating = std::atoi(args[1]);
+  opponent_rating = std::atoi(args[2]);
+  if (engine_rating == 0 && opponent_rating == 0) {
+    engine_rating = 2500;
+    opponent_rating = 2300;
+  }
+  if (shared->computer_opponent) {
+    draw_score = 1;
+  } else {
+    const int difference = engine_rating - opponent_rating;
+    if (difference < 0)
+      draw_score = 20;
+    else if (difference < 100)
+      draw_score = 1;
+    else if (difference < 300)
+      draw_score = -20;
+    else if (difference < 500)
+      draw_score = -30;
+    else
+      draw_score = -50;
+  }
+  if (log_file) {
+    std::fprintf(log_file, "Ostrak's rating: %d.\n", engine_rating);
+    std::fprintf(log_file, "opponent's rating: %d.\n", opponent_rating);
+    std::fflush(log_file);
+  }
+  return kCommandDone;
+}
+
+int CommandFlag(SearchBlock* block) {
+  if (nargs < 2) {
+    Plain("usage:  flag on|off\n");
+    return kCommandDone;
+  }
+  if (std::strcmp(args[1], "on") == 0)
+    claim_time_forfeits = 1;
+  else if (std::strcmp(args[1], "off") == 0)
+    claim_time_forfeits = 0;
+  PrintMasked(128, claim_time_forfeits ? "end game on time forfeits\n" : "ignore time forfeits\n");
+  return kCommandDone;
+}
+
+int CommandEasy(SearchBlock* block) {
+  return SetPonder(0);
+}
+
+int CommandHard(SearchBlock* block) {
+  return SetPonder(1);
+}
+
+int CommandPonder(SearchBlock* block) {
+  if (nargs < 2) {
+    Plain("usage:  ponder off|on|<move>\n");
+    return kCommandDone;
+  }
+  if (std::strcmp(args[1], "on") == 0) return SetPonder(1);
+  if (std::strcmp(args[1], "off") == 0) return SetPonder(0);
+  ponder_move = ParseMoveText(block, args[1], 0, wtm, 0, 0);
+  EmptyLine(&last_pv);
+  return kCommandDone;
+}
+
+int CommandDraw(SearchBlock* block) {
+  if (nargs < 2) {
+    draw_offer_pending = 1;
+    return kCommandDone;
+  }
+  if (std::strcmp(args[1], "accept") == 0) {
+    accept_draws = 1;
+    PrintMasked(128, "accept draw offers\n");
+  } else if (std::strcmp(args[1], "decline") == 0) {
+    accept_draws = 0;
+    PrintMasked(128, "decline draw offers\n");
+  } else if (std::strcmp(args[1], "offer") == 0) {
+    offer_draws = 1;
+    PrintMasked(128, "offer draws\n");
+  } else if (std::strcmp(args[1], "nooffer") == 0) {
+    offer_draws = 0;
+    PrintMasked(128, "do not offer draws\n");
+  } else {
+    PrintMasked(128, "usage: draw accept|decline|offer|nooffer\n");
+  }
+  return kCommandDone;
+}
+
+int CommandResign(SearchBlock* block) {
+  if (nargs < 2) {
+    const int engine_white = shared->engine_wtm == 1;
+    PrintMasked(4095, engine_white ? "result 1-0\n" : "result 0-1\n");
+    CopyText(pgn_result, kPgnTagSize, engine_white ? "1-0" : "0-1");
+    return kCommandDone;
+  }
+  resign_score = std::atoi(args[1]);
+  if (nargs > 2) resign_count = std::atoi(args[2]);
+  if (resign_score)
+    PrintMasked(128, "resign after %d consecutive moves with score < %d.\n", resign_count,
+                -resign_score);
+  else
+    PrintMasked(128, "disabled resignations.\n");
+  return kCommandDone;
+}
+
+int CommandGameResult(SearchBlock* block) {
+  char result[16];
+  WordAfterCommand(result, sizeof result);
+  if (std::strcmp(result, "1-0") == 0 || std::strcmp(result, "0-1") == 0 ||
+      std::strcmp(result, "1/2-1/2") == 0)
+    CopyText(pgn_result, kPgnTagSize, result);
+  return kCommandDone;
+}
+
+// ---------------------------------------------------------------------------
+// Draw claims, resignation and draw offers.
+
+int ClassifyMaterialDraw(SearchBlock* block, int value) {
+  const Position& p = block->pos;
+  if (p.white_pawns || p.black_pawns || value != shared->draw_value[wtm]) return 0;
+  const int w = p.white_pieces, b = p.black_pieces;
+  if (w < 5 && b < 5) return 2;
+  if (w == 5 || w > 6 || b == 5 || b > 6) return 0;
+  if (w == 6 && p.w_bishop == 0 && p.material_evaluation > 0) return 2;
+  if (b == 6 && p.b_bishop == 0 && p.material_evaluation < 0) return 2;
+  return w == b ? 1 : 0;
+}
+
+int ClaimDraws(SearchBlock* block, Move engine_move) {
+  if (engine_move == 0) {
+    deferred_claim[0] = '\0';
+    return TestClaims(block, block->ply_state[0].rule_50, block->rep_index, false);
+  }
+  // The engine's move is tried at the scratch ply, its position appended
+  // behind the game positions for the repetition count.
+  block->ply_state[65] = block->ply_state[0];
+  ApplyMove(block, 65, engine_move, wtm);
+  const int newest = block->rep_index + 1;
+  const uint64_t kept = block->repetition_list[newest];
+  block->repetition_list[newest] = block->pos.hash_key;
+  deferred_claim[0] = '\0';
+  const int claimed = TestClaims(block, block->ply_state[66].rule_50, newest, true);
+  block->repetition_list[newest] = kept;
+  RetractMove(block, 65, engine_move, wtm);
+  return claimed;
+}
+
+void PrintDeferredClaims() {
+  if (deferred_claim[0] == '\0') return;
+  PrintMasked(4095, "%s", deferred_claim);
+  deferred_claim[0] = '\0';
+}
+
+void AnswerDrawOffer(SearchBlock* block, int value) {
+  draw_offer_pending = 0;
+  int threshold = draw_score;
+  if (shared->move_number < 40 || accept_draws == 0) threshold = -300;
+  if (value > threshold || (shared->increment == 0 && shared->opponent_clock < 1000)) {
+    if (xboard_mode) {
+      PrintMasked(4095, "tellics decline\n");
+      PrintMasked(128, "Decline\n");
+    } else {
+      PrintMasked(4095, "Draw declined.\n");
+    }
+    return;
+  }
+  if (xboard_mode) {
+    // An interface takes "offer draw" as the acceptance of its offer.
+    PrintMasked(4095, "offer draw\n");
+    PrintMasked(4095, "tellics draw\n");
+  } else {
+    PrintMasked(128, "Draw accepted.\n");
+    RingAlarm();
+  }
+  PrintMasked(4095, "1/2-1/2 {Draw agreed}\n");
+  CopyText(pgn_result, kPgnTagSize, "1/2-1/2");
+}
+
+void ConsiderResignationOrDrawOffer(SearchBlock* block, int value) {
+  SharedState* s = shared;
+  int decision = ClassifyMaterialDraw(block, value) == 1 ? 2 : 0;
+  if (s->increment > 200 || s->opponent_clock >= 3000) {
+    if (resign_score) {
+      const bool hopeless =
+          value < -32753 || (value > -kMateBound && value < -100 * resign_score);
+      if (hopeless) {
+        if (++resign_counter >= resign_count) decision = 1;
+      } else {
+        resign_counter = 0;
+      }
+    }
+    const int level = std::abs(std::abs(value) - std::abs(s->draw_value[wtm]));
+    if (level < 2) {
+      if (s->moves_out_of_book > 3) {
+        if (++draw_counter >= draw_count) {
+          draw_counter = 0;
+          decision = 2;
+        }
+      } else {
+        draw_counter = 0;
+      }
+    } else {
+      draw_counter = 0;
+    }
+  }
+  if (decision == 1) {
+    const int engine_white = s->engine_wtm == 1;
+    if (xboard_mode) PrintMasked(4095, "tellics resign\n");
+    RingAlarm();
+    PrintMasked(4095, engine_white ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+    CopyText(pgn_result, kPgnTagSize, engine_white ? "0-1" : "1-0");
+  } else if (decision == 2 && offer_draws) {
+    if (ics_mode && !xboard_mode) {
+      PrintMasked(4095, "\n*draw\n");
+    } else if (xboard_mode) {
+      PrintMasked(4095, "offer draw\n");
+    } else {
+      PrintMasked(128, "\nI offer a draw.\n\n");
+      RingAlarm();
+    }
+  }
+}

@@ -1,0 +1,678 @@
+// Engine, search and output settings and the tablebase commands.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/learning.h"
+#include "driver/commands.h"
+#include "driver/game.h"
+#include "driver/input.h"
+#include "evaluation/evaluation.h"
+#include "position/position.h"
+#include "search/records.h"
+#include "search/search.h"
+#include "tablebases/tablebases.h"
+
+namespace {
+
+// Sizes are read in 64 bits and held at this cap, so that no suffix or digit
+// run can wrap a size into a small or negative number.
+constexpr uint64_t kSizeCap = uint64_t(1) << 40;
+constexpr size_t kDefaultCacheSize = 1048576;
+
+// The leading integer of a word, as atoi reads it, held between 0 and the
+// cap.
+uint64_t LeadingCount(const char* word) {
+  const char* c = word;
+  while (*c == ' ' || *c == '\t') c++;
+  bool negative = false;
+  if (*c == '+' || *c == '-') negative = *c++ == '-';
+  uint64_t value = 0;
+  for (; *c >= '0' && *c <= '9'; c++) {
+    value = value * 10 + static_cast<uint64_t>(*c - '0');
+    if (value > kSizeCap) value = kSizeCap;
+  }
+  return negative ? 0 : value;
+}
+
+uint64_t ScaleCapped(uint64_t value, uint64_t factor) {
+  if (value != 0 && value > kSizeCap / factor) return kSizeCap;
+  return value * factor;
+}
+
+// A size in bytes: the integer times 1,024 when the word holds "K" or "k" and
+// times 1,048,576 when it holds "M" or "m" (both may apply).
+uint64_t ParseSizeWord(const char* word) {
+  uint64_t value = LeadingCount(word);
+  if (std::strpbrk(word, "Kk")) value = ScaleCapped(value, 1024);
+  if (std::strpbrk(word, "Mm")) value = ScaleCapped(value, 1048576);
+  return value;
+}
+
+// A speed: a decimal number times 1,000 ("K", "k") and 1,000,000 ("M", "m"),
+// truncated and held between 0 and the cap.
+uint64_t ParseSpeedWord(const char* word) {
+  double value = std::atof(word);
+  if (std::strpbrk(word, "Kk")) value *= 1000.0;
+  if (std::strpbrk(word, "Mm")) value *= 1000000.0;
+  if (!(value > 0.0)) return 0;
+  if (value >= static_cast<double>(kSizeCap)) return kSizeCap;
+  return static_cast<uint64_t>(value);
+}
+
+}  // namespace
+
+void SpeakText(const char* text) {
+  if (!speech) return;
+  // The text reaches a shell: only letters, digits, blanks and the signs of
+  // move text pass.
+  char command[160] = "./ostrak_speak ";
+  size_t at = std::strlen(command);
+  for (const char* c = text; *c != '\0' && at + 1 < sizeof command; c++) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) || std::strchr(" +#=-", *c))
+      command[at++] = *c;
+  }
+  command[at] = '\0';
+  std::fflush(stdout);
+  int status = std::system(command);
+  (void)status;
+}
+
+// Output and console rows.
+
+namespace {
+
+struct DisplayOption {
+  const char* word;
+  int bit;
+  int set;
+  const char* message;
+};
+
+const DisplayOption kDisplayOptions[] = {
+    {"time", 0x1, 1, "display time for moves played in game.\n"},
+    {"notime", 0x1, 0, "don't display time for moves played in game.\n"},
+    {"changes", 0x2, 1, "display PV each time it changes.\n"},
+    {"nochanges", 0x2, 0, "don't display PV each time it changes.\n"},
+    {"variation", 0x4, 1, "display PV at end of each iteration.\n"},
+    {"novariation", 0x4, 0, "don't display PV at end of each iteration.\n"},
+    {"stats", 0x8, 1, "display statistics at end of each search.\n"},
+    {"nostats", 0x8, 0, "don't.display statistics at end of each search.\n"},
+    {"extstats", 0x10, 1, "display extended statistics at end of each search.\n"},
+    {"noextstats", 0x10, 0, "don't display extended statistics at end of each search.\n"},
+    {"movenum", 0x40, 1, "display move numbers in variations.\n"},
+    {"nomovenum", 0x40, 0, "don't display move numbers in variations.\n"},
+    {"moves", 0x20, 1, "display ply-1 moves as they are searched.\n"},
+    {"nomoves", 0x20, 0, "don't display ply-1 moves as they are searched.\n"},
+    {"general", 0x80, 1, "display informational messages.\n"},
+    {"nogeneral", 0x80, 0, "don't display informational messages.\n"},
+    {"nodes", 0x100, 1, "display ply-1 node counts after each iteration.\n"},
+    {"nonodes", 0x100, 0, "don't display ply-1 node counts after each iteration.\n"},
+    {"ply1", 0x200, 1, "display ply-1 moves/evaluations.\n"},
+    {"noply1", 0x200, 0, "don't display ply-1 moves/evaluations.\n"},
+};
+
+const char* const kDisplayBitTexts[10] = {
+    "display time for moves\n",
+    "display variation when it changes.\n",
+    "display variation at end of iteration.\n",
+    "display basic search stats.\n",
+    "display extended search stats.\n",
+    "display ply-1 moves as they are searched.\n",
+    "display move numbers in variations.\n",
+    "display general messages.\n",
+    "display ply-1 node counts every iteration.\n",
+    "display ply-1 moves and evaluations.\n",
+};
+
+// "on" gives 1, "off" 0, anything else -1.
+int OnOff(const char* word) {
+  if (std::strcmp(word, "on") == 0) return 1;
+  if (std::strcmp(word, "off") == 0) return 0;
+  return -1;
+}
+
+}  // namespace
+
+int CommandDisplay(SearchBlock* block) {
+  if (nargs < 2) {
+    PrintBoardDiagram(stdout, &saved_position);
+    return kCommandDone;
+  }
+  for (const DisplayOption& option : kDisplayOptions) {
+    if (!MatchesCommandWord(option.word, args[1])) continue;
+    if (option.set)
+      shared->display_mask |= option.bit;
+    else
+      shared->display_mask &= 0xfff - option.bit;
+    PrintMasked(128, "%s", option.message);
+    return kCommandDone;
+  }
+  if (MatchesCommandWord("*", args[1])) {
+    for (int i = 0; i < 10; i++)
+      if (shared->display_mask & (1 << i)) std::printf("%s", kDisplayBitTexts[i]);
+  }
+  return kCommandDone;
+}
+
+int CommandOutput(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  output long|short\n");
+    return kCommandDone;
+  }
+  if (std::strcmp(args[1], "long") == 0) {
+    long_algebraic = 1;
+  } else if (std::strcmp(args[1], "short") == 0) {
+    long_algebraic = 0;
+  } else {
+    std::printf("usage:  output long|short\n");
+  }
+  if (long_algebraic)
+    PrintMasked(128, "output moves in long algebraic format\n");
+  else
+    PrintMasked(128, "output moves in short algebraic format\n");
+  return kCommandDone;
+}
+
+int CommandAnsi(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  ansi on|off\n");
+    return kCommandDone;
+  }
+  int value = OnOff(args[1]);
+  if (value >= 0) colour_output = value;
+  return kCommandDone;
+}
+
+int CommandAlarm(SearchBlock* block) {
+  int value = OnOff(args[1]);
+  if (value < 0)
+    std::printf("usage:  alarm on|off\n");
+  else
+    alarm_character = value ? 7 : 0;
+  return kCommandDone;
+}
+
+int CommandBatch(SearchBlock* block) {
+  int value = OnOff(args[1]);
+  if (value < 0)
+    std::printf("usage:  batch on|off\n");
+  else
+    batch_mode = value;
+  return kCommandDone;
+}
+
+int CommandSpeech(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  speech on|off\n");
+    return kCommandDone;
+  }
+  int value = OnOff(args[1]);
+  if (value >= 0) speech = value;
+  PrintMasked(4095, speech ? "Audio output enabled\n" : "Audio output disabled\n");
+  return kCommandDone;
+}
+
+int CommandBeep(SearchBlock* block) {
+  return xboard_mode ? kCommandDone : kNotCommand;
+}
+
+int CommandTrace(SearchBlock* block) {
+  std::printf("Sorry, but I can't display traces unless compiled with -DTRACE\n");
+  if (nargs < 2) {
+    std::printf("usage:  trace <depth>\n");
+    return kCommandDone;
+  }
+  trace_depth = std::atoi(args[1]);
+  std::printf("trace=%d\n", trace_depth);
+  return kCommandDone;
+}
+
+// "log".
+
+namespace {
+
+// The log number is taken when start-up opens the first log and history
+// files; until then "log <number>" chooses it.
+bool LogNumberTaken() {
+  return log_file != nullptr || history_file != nullptr;
+}
+
+// Prints the last `count` lines of the open log file (all when count is at
+// least the number of lines) to the named file, or to standard output.
+void ShowLogTail(int count, const char* output_name) {
+  if (log_file == nullptr || log_file_name[0] == '\0') return;
+  std::fflush(log_file);
+  FILE* log = std::fopen(log_file_name, "rb");
+  if (log == nullptr) return;
+  char piece[128];
+  long lines = 0;
+  while (std::fgets(piece, sizeof piece, log)) lines++;
+  if (count <= 0) {
+    std::fclose(log);
+    return;
+  }
+  FILE* out = stdout;
+  if (output_name[0] != '\0') {
+    out = std::fopen(output_name, "w");
+    if (out == nullptr) {
+      std::printf("unable to open %s for write.\n", output_name);
+      std::fclose(log);
+      return;
+    }
+  }
+  long skip = count >= lines ? 0 : lines - count;
+  std::rewind(log);
+  for (long i = 0; std::fgets(piece, sizeof piece, log); i++) {
+    if (i < skip) continue;
+    char* end = std::strchr(piece, '\n');
+    if (end) *end = '\0';
+    char* cr = std::strchr(piece, '\r');
+    if (cr) *cr = ' ';
+    std::fprintf(out, "%s\n", piece);
+  }
+  if (out != stdout) std::fclose(out);
+  std::fclose(log);
+}
+
+}  // namespace
+
+int CommandLog(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  log on|off|n [filename]\n");
+    return kCommandDone;
+  }
+  if (std::strcmp(args[1], "on") == 0) {
+    int n = FindFreeLogNumber();
+    // The files of the old number are closed, not left open behind the new.
+    if (log_file) std::fclose(log_file);
+    if (history_file) std::fclose(history_file);
+    log_file = nullptr;
+    history_file = nullptr;
+    OpenGameFiles(n);
+  } else if (std::strcmp(args[1], "off") == 0) {
+    // Only the file this log was opened under is removed: the name is the
+    // one kept at opening, never one rebuilt from a later path or number.
+    if (log_file) {
+      std::fclose(log_file);
+      log_file = nullptr;
+      if (log_file_name[0] != '\0') std::remove(log_file_name);
+      log_file_name[0] = '\0';
+    }
+  } else if (std::isdigit(static_cast<unsigned char>(args[1][0]))) {
+    if (!LogNumberTaken()) {
+      int n = std::atoi(args[1]);
+      if (n > 0) next_log_number = n;
+    }
+  } else {
+    ShowLogTail(std::atoi(args[1]), args[2]);
+  }
+  return kCommandDone;
+}
+
+// Table sizes.
+
+int CommandHash(SearchBlock* block) {
+  if (nargs >= 2) {
+    uint64_t size = ParseSizeWord(args[1]);
+    if (size < 49152) {
+      std::printf("ERROR.  Minimum hash table size is 48K bytes.\n");
+      return kCommandDone;
+    }
+    AllocateHashTable(HashBucketsForMemory(size));
+    AgeHashEntries(1);
+    PreloadLearnedPositions();
+  }
+  PrintMasked(128, "hash table memory = %s bytes.\n",
+              FormatCountPadded(hash_buckets * sizeof(TranspositionBucket), 1));
+  return kCommandDone;
+}
+
+int CommandHashPawn(SearchBlock* block) {
+  if (nargs >= 2) {
+    uint64_t size = ParseSizeWord(args[1]);
+    if (size < 16384) {
+      std::printf("ERROR.  Minimum pawn hash table size is 16K bytes.\n");
+      return kCommandDone;
+    }
+    uint64_t entries = size / sizeof(PawnHashEntry);
+    if (entries > 0xffffffffu) entries = 0xffffffffu;
+    AllocatePawnHashTable(static_cast<uint32_t>(entries));
+  }
+  PrintMasked(128, "pawn hash table memory = %s bytes.\n",
+              FormatCountPadded(uint64_t(pawn_hash_entries) * sizeof(PawnHashEntry), 1));
+  return kCommandDone;
+}
+
+int CommandAdaptive(SearchBlock* block) {
+  if (nargs != 6) {
+    std::printf("usage:  adaptive NPS min max\n");
+    return kCommandDone;
+  }
+  adaptive_nps = ParseSpeedWord(args[1]);
+  adaptive_hash_min = ParseSizeWord(args[2]);
+  adaptive_hash_max = ParseSizeWord(args[3]);
+  adaptive_pawn_min = ParseSizeWord(args[4]);
+  adaptive_pawn_max = ParseSizeWord(args[5]);
+  PrintMasked(128, "adaptive estimated NPS =  %s\n", FormatCountPadded(adaptive_nps, 0));
+  PrintMasked(128, "adaptive minimum hsize =  %s\n", FormatCountPadded(adaptive_hash_min, 1));
+  PrintMasked(128, "adaptive maximum hsize =  %s\n", FormatCountPadded(adaptive_hash_max, 1));
+  PrintMasked(128, "adaptive minimum psize =  %s\n", FormatCountPadded(adaptive_pawn_min, 1));
+  PrintMasked(128, "adaptive maximum psize =  %s\n", FormatCountPadded(adaptive_pawn_max, 1));
+  return kCommandDone;
+}
+
+// Search settings.
+
+int CommandDrawScore(SearchBlock* block) {
+  if (nargs > 2) {
+    std::printf("usage:  drawscore <n>\n");
+    return kCommandDone;
+  }
+  if (nargs == 2) draw_score = std::atoi(args[1]);
+  std::printf("draw score set to %7.2f pawns.\n", draw_score / 100.0);
+  return kCommandDone;
+}
+
+int CommandExtensions(SearchBlock* block) {
+  if (nargs >= 2) {
+    int* target = nullptr;
+    if (MatchesCommandWord("check", args[1]))
+      target = &check_extension;
+    else if (MatchesCommandWord("onerep", args[1]))
+      target = &one_reply_extension;
+    else if (MatchesCommandWord("mate", args[1]))
+      target = &mate_threat_extension;
+    if (target) {
+      double quarters = std::atof(args[2]) * 4.0;
+      if (quarters < 0.0) quarters = 0.0;
+      if (quarters > 4.0) quarters = 4.0;
+      *target = static_cast<int>(quarters);
+    }
+  }
+  if (!personality_loading) {
+    PrintMasked(1, "one-reply extension..................%4.2f\n", one_reply_extension * 0.25);
+    PrintMasked(1, "in-check extension...................%4.2f\n", check_extension * 0.25);
+    PrintMasked(1, "mate thrt extension..................%4.2f\n", mate_threat_extension * 0.25);
+  }
+  return kCommandDone;
+}
+
+int CommandSelective(SearchBlock* block) {
+  if (nargs < 3) {
+    PrintMasked(128, "usage: selective min max\n");
+  } else {
+    null_reduction_min = std::atoi(args[1]) * 4 + 4;
+    null_reduction_max = std::atoi(args[2]) * 4 + 4;
+    if (null_reduction_min == 4) null_reduction_min = 0;
+    if (null_reduction_max == 4) null_reduction_max = 0;
+  }
+  if (!personality_loading) {
+    if (null_reduction_min == 0 && null_reduction_max == 0)
+      PrintMasked(128, "null move disabled.\n");
+    else
+      PrintMasked(128, "null depth set to %d/%d (min/max)\n", null_reduction_min / 4 - 1,
+                  null_reduction_max / 4 - 1);
+  }
+  return kCommandDone;
+}
+
+int CommandReduce(SearchBlock* block) {
+  if (nargs < 3) {
+    std::printf("usage:  reduce option value\n");
+    std::printf("current values are:\n");
+    std::printf("reduce mindepth %3.1f\n", reduce_min_depth * 0.25);
+    std::printf("reduce history  %3d%%\n", reduce_history_limit);
+    std::printf("reduce value    %3.1f\n", reduce_amount * 0.25);
+    return kCommandDone;
+  }
+  if (MatchesCommandWord("mindepth", args[1]))
+    reduce_min_depth = static_cast<int>(std::atof(args[2]) * 4.0 + 0.1);
+  else if (MatchesCommandWord("history", args[1]))
+    reduce_history_limit = std::atoi(args[2]);
+  else if (MatchesCommandWord("value", args[1]))
+    reduce_amount = std::atoi(args[2]);
+  PrintMasked(128, "current values are:\n");
+  PrintMasked(128, "reduce mindepth %3.1f\n", reduce_min_depth * 0.25);
+  PrintMasked(128, "reduce history  %3d%%\n", reduce_history_limit);
+  PrintMasked(128, "reduce value    %3.1f\n", reduce_amount * 0.25);
+  return kCommandDone;
+}
+
+int CommandNoise(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  noise <n>\n");
+    return kCommandDone;
+  }
+  shared->noise_level = std::atoi(args[1]);
+  PrintMasked(128, "noise level set to %d.\n", shared->noise_level);
+  return kCommandDone;
+}
+
+int CommandSwindle(SearchBlock* block) {
+  int value = OnOff(args[1]);
+  if (value < 0)
+    std::printf("usage:  swindle on|off\n");
+  else
+    swindle_mode = value;
+  return kCommandDone;
+}
+
+namespace {
+
+void SetNormalMode(float frequency, float cap, float eval) {
+  tournament_mode = 0;
+  book_weight_learn = 1.0f;
+  book_weight_freq = frequency;
+  book_weight_cap = cap;
+  book_weight_eval = eval;
+  std::printf("normal mode.\n");
+}
+
+}  // namespace
+
+int CommandMode(SearchBlock* block) {
+  if (nargs < 2) {
+    if (tournament_mode == 1) std::printf("tournament mode.\n");
+    if (tournament_mode == 0) std::printf("normal mode.\n");
+    return kCommandDone;
+  }
+  if (std::strcmp(args[1], "tournament") == 0) {
+    tournament_mode = 1;
+    std::printf("use 'settc' command if a game is restarted after ostrak\n");
+    std::printf("has been terminated for any reason.\n");
+    std::printf("tournament mode.\n");
+  } else if (std::strcmp(args[1], "normal") == 0) {
+    SetNormalMode(1.0f, 0.7f, 0.5f);
+  } else if (std::strcmp(args[1], "match") == 0) {
+    SetNormalMode(0.2f, 0.1f, 0.1f);
+  } else {
+    std::printf("usage:  mode normal|tournament\n");
+    SetNormalMode(1.0f, 0.7f, 0.5f);
+  }
+  return kCommandDone;
+}
+
+// Threads.
+
+int CommandSmpMt(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  smpmt=<threads>\n");
+    return kCommandDone;
+  }
+  int threads = std::atoi(args[1]);
+  // A negative count means none.
+  if (threads < 0) threads = 0;
+  if (threads > kMaxThreads) {
+    PrintMasked(4095, "ERROR - Ostrak was compiled with CPUS=%d.", kMaxThreads);
+    PrintMasked(4095, "  mt can not exceed this value.\n");
+    threads = kMaxThreads;
+  }
+  shared->max_threads = threads;
+  if (threads == 0)
+    PrintMasked(128, "parallel threads disabled.\n");
+  else
+    PrintMasked(128, "max threads set to %d\n", threads);
+  if (threads <= 1) shared->thread_work[1] = kThreadLeave;
+  return kCommandDone;
+}
+
+int CommandSmpMin(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  smpmin <plies>\n");
+    return kCommandDone;
+  }
+  shared->smp_min_depth = std::atoi(args[1]) * 4;
+  PrintMasked(128, "minimum thread depth set to %d\n", shared->smp_min_depth);
+  return kCommandDone;
+}
+
+int CommandSmpGroup(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  smpgroup <threads>\n");
+    return kCommandDone;
+  }
+  shared->smp_group_size = std::atoi(args[1]);
+  PrintMasked(128, "maximum thread group size set to %d\n", shared->smp_group_size);
+  return kCommandDone;
+}
+
+int CommandSmpRoot(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  smproot 0|1\n");
+    return kCommandDone;
+  }
+  shared->smp_root_split = std::atoi(args[1]);
+  if (shared->smp_root_split)
+    PrintMasked(128, "SMP search split at ply >= 1\n");
+  else
+    PrintMasked(128, "SMP search split at ply > 1\n");
+  return kCommandDone;
+}
+
+// Tablebases and paths.
+
+namespace {
+
+// Registers the tables of tablebase_path and gives the cache its memory;
+// failure_class is the class of the allocation failure message.
+void RegisterTablebasePath(int failure_class) {
+  tablebase_piece_limit = RegisterTablebases(tablebase_path);
+  PrintMasked(128, "%d piece tablebase files found\n", tablebase_piece_limit);
+  if (tablebase_memory_used != 0)
+    PrintMasked(128, "%dkb of RAM used for TB indices and decompression tables\n",
+                (tablebase_memory_used + 1023) / 1024);
+  if (tablebase_piece_limit == 0) return;
+  if (cache_memory == nullptr) {
+    cache_memory = std::malloc(cache_size);
+    if (cache_memory == nullptr) {
+      PrintMasked(failure_class, "ERROR  EGTB cache malloc failed\n");
+      // The size follows the memory actually held, so that the cache is
+      // never told of more memory than there is.
+      cache_size = kDefaultCacheSize;
+      cache_memory = std::malloc(cache_size);
+    }
+  }
+  SizeBlockCache(cache_memory, cache_memory ? cache_size : 0);
+  tablebases_enabled = 1;
+}
+
+}  // namespace
+
+int CommandCache(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  cache <size>\n");
+    return kCommandDone;
+  }
+  size_t size = static_cast<size_t>(ParseSizeWord(args[1]));
+  // The cache lets go of the old memory before it is freed.
+  SizeBlockCache(nullptr, 0);
+  std::free(cache_memory);
+  cache_size = size;
+  cache_memory = std::malloc(size);
+  if (cache_memory == nullptr) {
+    PrintMasked(2095, "ERROR:  unable to malloc specified cache size, using default\n");
+    cache_size = kDefaultCacheSize;
+    cache_memory = std::malloc(cache_size);
+  }
+  PrintMasked(128, "EGTB cache memory = %s bytes.\n", FormatCountPadded(cache_size, 1));
+  SizeBlockCache(cache_memory, cache_memory ? cache_size : 0);
+  return kCommandDone;
+}
+
+int CommandEgtb(SearchBlock* block) {
+  if (!tablebases_enabled) {
+    PrintMasked(128, "EGTB access enabled\n");
+    PrintMasked(128, "using tbpath=%s\n", tablebase_path);
+    RegisterTablebasePath(128);
+    return kCommandDone;
+  }
+  if (nargs < 2) {
+    PrintTablebaseLine(block, wtm);
+  } else if (nargs == 2) {
+    int men = std::atoi(args[1]);
+    tablebase_piece_limit = men < 5 ? men : 5;
+  }
+  return kCommandDone;
+}
+
+namespace {
+
+// The four path rows: the command word chooses the path by containing its
+// whole name, so a leading part selects the row but stores nothing.
+int SetPath() {
+  char word[kArgumentSize];
+  CopyText(word, sizeof word, args[0]);
+  if ((MatchesCommandWord("logpath", word) || MatchesCommandWord("bookpath", word)) && log_file)
+    PrintMasked(4095, "ERROR -- this must be used on command line only\n");
+  // "/", ";" and "," stay inside the path.
+  nargs = SplitIntoArguments(input_line, args, " \t=");
+  if (nargs < 2) {
+    std::printf("usage:  bookpath|perspath|logpath|tbpath <path>\n");
+    return kCommandDone;
+  }
+  const char* path = args[1];
+  char list[kArgumentSize];
+  bool parenthesised = std::strchr(path, '(') != nullptr;
+  if (parenthesised) {
+    const char* close = std::strchr(path, ')');
+    if (close == nullptr) {
+      PrintMasked(4095, "ERROR multiple paths must be enclosed in ( and )\n");
+      return kCommandDone;
+    }
+    const char* from = path + 1;
+    size_t length = close > from ? static_cast<size_t>(close - from) : 0;
+    if (length >= sizeof list) length = sizeof list - 1;
+    std::memcpy(list, from, length);
+    list[length] = '\0';
+  } else {
+    CopyText(list, sizeof list, path);
+  }
+  if (std::strstr(word, "bookpath")) {
+    CopyText(book_path, sizeof book_path, list);
+  } else if (std::strstr(word, "perspath")) {
+    if (!parenthesised) CopyText(personality_path, sizeof personality_path, list);
+  } else if (std::strstr(word, "logpath")) {
+    CopyText(log_path, sizeof log_path, list);
+  } else if (std::strstr(word, "tbpath")) {
+    CopyText(tablebase_path, sizeof tablebase_path, list);
+    RegisterTablebasePath(4095);
+  }
+  return kCommandDone;
+}
+
+}  // namespace
+
+int CommandLogPath(SearchBlock* block) {
+  return SetPath();
+}
+int CommandPersPath(SearchBlock* block) {
+  return SetPath();
+}
+int CommandBookPath(SearchBlock* block) {
+  return SetPath();
+}
+int CommandTbPath(SearchBlock* block) {
+  return SetPath();
+}

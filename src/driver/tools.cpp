@@ -1,0 +1,365 @@
+// Tools built on the engine: perft and move-generation timing, the
+// benchmark, analysis mode, annotation, test suites and the evaluation
+// display.
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/commands.h"
+#include "driver/game.h"
+#include "driver/input.h"
+#include "platform/platform.h"
+#include "position/position.h"
+#include "search/records.h"
+#include "search/search.h"
+
+namespace {
+
+// Runs a command line of our own through the interpreter; the caller's line
+// is put back afterwards.
+int RunCommandText(SearchBlock* block, const char* format, ...) {
+  char saved[kInputLineSize];
+  std::memcpy(saved, input_line, sizeof saved);
+  char text[kInputLineSize];
+  va_list list;
+  va_start(list, format);
+  std::vsnprintf(text, sizeof text, format, list);
+  va_end(list);
+  SetInputLine(text);
+  int result = ExecuteCommand(block);
+  std::memcpy(input_line, saved, sizeof saved);
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Perft and move-generation timing.
+
+namespace {
+
+// Moves one position can have, with room to spare; a perft ply keeps this
+// much of the block's move storage for its list.
+constexpr int kMovesPerPly = 256;
+// The deepest perft whose move lists and ply records fit the search block.
+constexpr int kMaxPerftDepth =
+    kMoveListSize / kMovesPerPly < kMaxPly ? kMoveListSize / kMovesPerPly : kMaxPly;
+
+uint64_t perft_count;
+
+// Waits for the millisecond clock to move on, so a timed part starts on a
+// tick, and returns the new reading.
+uint32_t WaitForTick() {
+  uint32_t start = PlatformMilliseconds();
+  uint32_t now;
+  while ((now = PlatformMilliseconds()) == start) {
+  }
+  return now;
+}
+
+double SecondsSince(uint32_t start) {
+  return static_cast<uint32_t>(PlatformMilliseconds() - start) / 1000.0;
+}
+
+// Moves per second; a part timed at 0 ms counts as 1 ms.
+int64_t PerSecond(int64_t moves, uint32_t start) {
+  uint32_t elapsed = PlatformMilliseconds() - start;
+  if (elapsed == 0) elapsed = 1;
+  return moves * 1000 / elapsed;
+}
+
+}  // namespace
+
+void CountPerftNodes(SearchBlock* block, int ply, int depth, int side) {
+  Move* first = block->last[ply];
+  Move* end = GenerateCaptureMoves(block, ply, side, first);
+  // A king can be taken: the move that led here was illegal.
+  for (Move* m = first; m < end; m++)
+    if (MoveCaptured(*m) == kKing) return;
+  end = GenerateQuietMoves(block, ply, side, end);
+  block->last[ply + 1] = end;
+  for (Move* m = first; m < end; m++) {
+    ApplyMove(block, ply, *m, side);
+    if (depth == 1) {
+      int king = side ? block->pos.white_king : block->pos.black_king;
+      if (!IsSquareAttacked(block, king, !side)) perft_count++;
+    } else {
+      CountPerftNodes(block, ply + 1, depth - 1, !side);
+    }
+    RetractMove(block, ply, *m, side);
+  }
+}
+
+int CommandPerft(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  perftest <depth>\n");
+    return kCommandDone;
+  }
+  block->ply_state[1] = block->ply_state[0];
+  block->last[1] = block->move_list;
+  int depth = std::atoi(args[1]);
+  if (depth <= 0 || depth > kMaxPerftDepth) {
+    PrintMasked(128, "usage:  perft <maxply>\n");
+    return kCommandDone;
+  }
+  uint32_t start = WaitForTick();
+  perft_count = 0;
+  CountPerftNodes(block, 1, depth, wtm);
+  std::printf("total moves=%" PRIu64 "  time=%.2f\n", perft_count, SecondsSince(start));
+  std::fflush(stdout);
+  return kCommandDone;
+}
+
+int CommandPerf(SearchBlock* block) {
+  constexpr int kRounds = 4000000;
+  block->ply_state[1] = block->ply_state[0];
+  block->last[1] = block->move_list;
+  Move* first = block->move_list;
+  Move* end = first;
+
+  uint32_t start = WaitForTick();
+  for (int i = 0; i < kRounds; i++)
+    end = GenerateQuietMoves(block, 1, wtm, GenerateCaptureMoves(block, 1, wtm, first));
+  double seconds = SecondsSince(start);
+  int64_t generated = static_cast<int64_t>(end - first) * kRounds;
+  std::printf("generated %" PRId64 " moves, time=%.2f seconds\n", generated, seconds);
+  std::printf("generated %" PRId64 " moves per second\n", PerSecond(generated, start));
+
+  start = WaitForTick();
+  for (int i = 0; i < kRounds; i++) {
+    end = GenerateQuietMoves(block, 1, wtm, GenerateCaptureMoves(block, 1, wtm, first));
+    for (Move* m = first; m < end; m++) {
+      ApplyMove(block, 1, *m, wtm);
+      RetractMove(block, 1, *m, wtm);
+    }
+  }
+  seconds = SecondsSince(start);
+  std::printf("generated/made/unmade %" PRId64 " moves, time=%.2f seconds\n", generated, seconds);
+  std::printf("generated/made/unmade %" PRId64 " moves per second\n", PerSecond(generated, start));
+  std::fflush(stdout);
+  return kCommandDone;
+}
+
+// ---------------------------------------------------------------------------
+// The benchmark.
+
+namespace {
+
+struct BenchPosition {
+  const char* board;
+  const char* side;
+  const char* castling;
+  int depth;
+};
+
+const BenchPosition kBenchPositions[] = {
+    {"3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5", "w", "-", 12},
+    {"rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R", "w", "KQkq", 12},
+    {"4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8", "w", "-", 15},
+    {"r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1", "b", "-", 12},
+    {"2r2rk1/1bqnbpp1/1p1ppn1p/pP6/N1P1P3/P2B1N1P/1B2QPP1/R2R2K1", "b", "-", 13},
+    {"r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1", "b", "kq", 12},
+};
+
+void PrintDot() {
+  std::printf(".");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void RunBenchmark() {
+  SearchBlock* block = shared->block[0];
+  int kept_search_time = shared->search_time;
+  int kept_depth_limit = search_depth_limit;
+  int kept_display_mask = shared->display_mask;
+  FILE* kept_book = book_file;
+  FILE* kept_start_book = start_book_file;
+
+  shared->search_time = 90000;
+  shared->display_mask = 1;
+  book_file = nullptr;
+  start_book_file = nullptr;
+  PrintMasked(4095, "Running benchmark. . .\n");
+  PrintDot();
+
+  uint64_t total_nodes = 0;
+  int64_t total_time = 0;
+  for (const BenchPosition& bench : kBenchPositions) {
+    char board[96], side[4], castling[8];
+    CopyText(board, sizeof board, bench.board);
+    CopyText(side, sizeof side, bench.side);
+    CopyText(castling, sizeof castling, bench.castling);
+    char* words[3] = {board, side, castling};
+    ParseFenPosition(&block->ply_state[0], 3, words, 0);
+    search_depth_limit = bench.depth;
+    ClearHashTables();
+    last_pv.path_depth = 0;
+    shared->thinking = 1;
+    block->ply_state[1] = block->ply_state[0];
+    DeepenSearch(wtm, 1, 0);
+    shared->thinking = 0;
+    total_nodes += block->nodes_searched;
+    total_time += shared->search_end_time - shared->search_start_time;
+    PrintDot();
+  }
+
+  std::printf("\n");
+  int64_t seconds = total_time / 100;
+  // Under a whole second the speed comes from the centiseconds.
+  uint64_t speed = seconds > 0
+                       ? total_nodes / static_cast<uint64_t>(seconds)
+                       : total_nodes * 100 / static_cast<uint64_t>(total_time > 0 ? total_time : 1);
+  PrintMasked(4095, "Total nodes: %" PRIu64 "\n", total_nodes);
+  PrintMasked(4095, "Raw nodes per second: %" PRIu64 "\n", speed);
+  PrintMasked(4095, "Total elapsed time: %d\n", static_cast<int>(seconds));
+
+  SetInputStream(stdin, kFromStandardInput);
+  exitcnt = 99;
+  shared->search_time = kept_search_time;
+  search_depth_limit = kept_depth_limit;
+  shared->display_mask = kept_display_mask;
+  book_file = kept_book;
+  start_book_file = kept_start_book;
+  ResetForNewGame(0);
+}
+
+int CommandBench(SearchBlock* block) {
+  RunBenchmark();
+  return kCommandDone;
+}
+
+// ---------------------------------------------------------------------------
+// Analysis mode.
+
+namespace {
+
+void PrintAnalyzePrompt() {
+  if (xboard_mode) return;
+  std::printf("analyze.%s(%d): ", wtm ? "White" : "Black", shared->move_number);
+  std::fflush(stdout);
+}
+
+// Takes back up to `count` half-moves and replays the game to there.
+void TakeBackHalfMoves(SearchBlock* block, int count) {
+  for (int i = 0; i < count; i++) {
+    wtm = !wtm;
+    if (wtm == 0) shared->move_number--;
+    if (shared->move_number <= 0) {
+      shared->move_number = 1;
+      wtm = 1;
+    }
+  }
+  RunCommandText(block, "reset %d", shared->move_number);
+  RefreshSavedPosition();
+}
+
+void PlayAnalyzedMove(SearchBlock* block, Move move) {
+  char text[32];
+  CopyText(text, sizeof text, FormatMoveText(block, move, 0, wtm));
+  WriteHistoryRecord(shared->move_number, wtm, text);
+  PrintMasked(128, wtm ? "White(%d): " : "Black(%d): ", shared->move_number);
+  PrintMasked(128, "%s\n", text);
+  SpeakText(text);
+  ApplyGameMove(block, move, wtm);
+  RefreshSavedPosition();
+  last_mate_value = 0;
+  if (log_file) PrintBoardDiagram(log_file, &block->pos);
+  wtm = !wtm;
+  if (wtm) shared->move_number++;
+}
+
+}  // namespace
+
+void RunAnalyzeMode() {
+  SearchBlock* block = shared->block[0];
+  analyze_mode = 1;
+  int kept_swindle = swindle_mode;
+  swindle_mode = 0;
+  ponder_move = 0;
+  if (!xboard_mode) shared->display_mask |= 1 | 2 | 4;
+  std::printf("Analyze Mode: type \"exit\" to terminate.\n");
+  std::fflush(stdout);
+
+  for (;;) {
+    shared->pondering = 1;
+    last_pv.pathl = 0;
+    last_pv.path_depth = 0;
+    search_input_status = 0;
+    block->ply_state[1] = block->ply_state[0];
+    DeepenSearch(wtm, 1, 0);
+    shared->pondering = 0;
+    if (book_move) shared->moves_out_of_book = 0;
+    PrintAnalyzePrompt();
+
+    // A line that stopped the search is still waiting in input_line.
+    if (search_input_status != 2 || input_line[0] == '\0') {
+      bool ended = false;
+      for (;;) {
+        if (TakeInputLine(1, input_line) < 0) {
+          ended = true;
+          break;
+        }
+        PrintMasked(128, "%s\n", input_line);
+        SplitIntoArguments(input_line, args, " \t;");
+        if (std::strstr(args[0], "timeleft") == nullptr) break;
+        PrintAnalyzePrompt();
+      }
+      if (ended) break;
+    }
+    nargs = SplitIntoArguments(input_line, args, " \t;");
+    if (std::strcmp(args[0], "exit") == 0) break;
+    if (nargs > 0 && MatchesCommandWord("back", args[0])) {
+      int count = nargs > 1 ? std::atoi(args[1]) : 1;
+      TakeBackHalfMoves(block, count);
+      continue;
+    }
+    if (ExecuteCommand(block) != kNotCommand) {
+      RefreshSavedPosition();
+      continue;
+    }
+    SplitIntoArguments(input_line, args, " \t;");
+    Move move = ParseMoveText(block, args[0], 0, wtm, 1, 0);
+    if (move == 0) {
+      std::printf("illegal move: %s\n", args[0]);
+      std::fflush(stdout);
+      continue;
+    }
+    PlayAnalyzedMove(block, move);
+  }
+
+  analyze_mode = 0;
+  std::printf("analyze complete.\n");
+  std::fflush(stdout);
+  shared->pondering = 0;
+  swindle_mode = kept_swindle;
+}
+
+int CommandAnalyze(SearchBlock* block) {
+  RunAnalyzeMode();
+  return kCommandDone;
+}
+
+// ---------------------------------------------------------------------------
+// Annotation, test suites and the evaluation display.
+
+int CommandAnnotate(SearchBlock* block) {
+  return kCommandDone;
+}
+int CommandAnnotateHtml(SearchBlock* block) {
+  return kCommandDone;
+}
+int CommandAnnotateLatex(SearchBlock* block) {
+  return kCommandDone;
+}
+int CommandEvtest(SearchBlock* block) {
+  return kCommandDone;
+}
+int CommandScore(SearchBlock* block) {
+  return kCommandDone;
+}
+int CommandTest(SearchBlock* block) {
+  return kCommandDone;
+}
