@@ -18,7 +18,6 @@ char* args[kArgumentBuffers];
 int nargs;
 static char** const args_ready = PointArgumentBuffers(args);
 
-
 int SplitIntoArguments(const char* text, char** words, const char* delimiters, int capacity) {
   if (capacity > kMaxArguments) capacity = kMaxArguments;
   if (capacity < 0) capacity = 0;

@@ -53,7 +53,8 @@ void SizeTablesForLevel() {
   if (allocated >= adaptive_hash_min && adaptive_hash_max > adaptive_hash_min) {
     const float share = static_cast<float>(allocated - adaptive_hash_min) /
                         static_cast<float>(adaptive_hash_max - adaptive_hash_min);
-    const float span = static_cast<float>(adaptive_pawn_max) - static_cast<float>(adaptive_pawn_min);
+    const float span =
+        static_cast<float>(adaptive_pawn_max) - static_cast<float>(adaptive_pawn_min);
     const float size = static_cast<float>(adaptive_pawn_min) + span * share;
     pawn = size > static_cast<float>(adaptive_pawn_min) ? static_cast<uint64_t>(size)
                                                         : adaptive_pawn_min;

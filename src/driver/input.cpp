@@ -154,16 +154,29 @@ void ClearInputBuffer() {
   pending_input[0] = '\0';
 }
 
+namespace {
+
+int StandardInputIsTerminal() {
+  static const int terminal = PlatformIsTerminal(0);
+  return terminal;
+}
+
+}  // namespace
+
+int InputCanBePolled() {
+  return (xboard_mode || ics_mode || StandardInputIsTerminal()) && !batch_mode;
+}
+
 int IsInputPending() {
   // A closed interface: the handler stops the search so the loop can end.
   if (OutputFailed()) return 1;
-  static const int terminal = PlatformIsTerminal(0);
-  if (!xboard_mode && !ics_mode && !terminal) return 0;
-  if (batch_mode) return 0;
+  if (!InputCanBePolled()) return 0;
   // The lines of a command file are the main loop's, not the search's.
   if (input_stream != stdin) return 0;
   if (LineWaiting()) return 1;
-  if (standard_input_ended) return 0;
+  // After the end only a search without an end of its own is told, so
+  // that it stops.
+  if (standard_input_ended) return shared->pondering || analyze_mode;
   return PlatformInputReady(0);
 }
 
@@ -182,7 +195,7 @@ void HandleInputWhileSearching(int ply) {
     }
     if (!LineWaiting()) {
       if (!IsInputPending()) break;
-      if (FillInputBuffer() == 0) {
+      if (standard_input_ended || FillInputBuffer() == 0) {
         // Nothing more will come: a search without an end of its own stops
         // so that the main loop meets the end of input.
         if (standard_input_ended && (shared->pondering || analyze_mode)) {

@@ -42,5 +42,9 @@ void ClearInputBuffer();
 
 // Non-zero when a line of input is waiting.
 int IsInputPending();
+// 1 when a running search can see input arrive: in xboard or chess-server
+// mode, or at a console whose standard input is a terminal, outside batch
+// mode. A search that only input could end must not start otherwise.
+int InputCanBePolled();
 // Acts on the waiting input lines; ply is the ply of the calling node.
 void HandleInputWhileSearching(int ply);

@@ -137,7 +137,9 @@ void RunMainLoop() {
       bool line_waiting = false;
       if (ponder_status == 2) {
         value = ponder_value;
-      } else if (!(s->move_number == 1 && wtm == 1)) {
+      } else if (!(s->move_number == 1 && wtm == 1) && InputCanBePolled()) {
+        // Only input ends a ponder search, so none starts where the search
+        // cannot see input arrive.
         ponder_status = ThinkOnOpponentTime(wtm);
         if (ponder_status == 1) {
           value = s->last_root_value;

@@ -215,8 +215,7 @@ int CommandXboard(SearchBlock* block) {
   colour_output = 0;
   std::printf("\n");
   std::printf("tellicsnoalias set 1 Ostrak v%s (%d cpus)\n", version_text, CpuCount());
-  std::printf("tellicsnoalias kibitz Hello from Ostrak v%s! (%d cpus)\n", version_text,
-              CpuCount());
+  std::printf("tellicsnoalias kibitz Hello from Ostrak v%s! (%d cpus)\n", version_text, CpuCount());
   std::fflush(stdout);
   return kCommandDone;
 }
@@ -609,6 +608,7 @@ void AnswerDrawOffer(SearchBlock* block, int value) {
   } else {
     PrintMasked(128, "Draw accepted.\n");
     RingAlarm();
+    SpeakText(" Drawaccept");
   }
   PrintMasked(4095, "1/2-1/2 {Draw agreed}\n");
   CopyText(pgn_result, kPgnTagSize, "1/2-1/2");
@@ -619,8 +619,7 @@ void ConsiderResignationOrDrawOffer(SearchBlock* block, int value) {
   int decision = ClassifyMaterialDraw(block, value) == 1 ? 2 : 0;
   if (s->increment > 200 || s->opponent_clock >= 3000) {
     if (resign_score) {
-      const bool hopeless =
-          value < -32753 || (value > -kMateBound && value < -100 * resign_score);
+      const bool hopeless = value < -32753 || (value > -kMateBound && value < -100 * resign_score);
       if (hopeless) {
         if (++resign_counter >= resign_count) decision = 1;
       } else {
@@ -645,6 +644,7 @@ void ConsiderResignationOrDrawOffer(SearchBlock* block, int value) {
     const int engine_white = s->engine_wtm == 1;
     if (xboard_mode) PrintMasked(4095, "tellics resign\n");
     RingAlarm();
+    SpeakText("Resign");
     PrintMasked(4095, engine_white ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
     CopyText(pgn_result, kPgnTagSize, engine_white ? "0-1" : "1-0");
   } else if (decision == 2 && offer_draws) {
@@ -655,6 +655,7 @@ void ConsiderResignationOrDrawOffer(SearchBlock* block, int value) {
     } else {
       PrintMasked(128, "\nI offer a draw.\n\n");
       RingAlarm();
+      SpeakText("Drawoffer");
     }
   }
 }

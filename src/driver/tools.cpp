@@ -1,6 +1,8 @@
 // Tools built on the engine: perft and move-generation timing, the
 // benchmark, analysis mode, annotation, test suites and the evaluation
 // display.
+#include "driver/tools.h"
+
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -47,8 +49,6 @@ constexpr int kMovesPerPly = 256;
 constexpr int kMaxPerftDepth =
     kMoveListSize / kMovesPerPly < kMaxPly ? kMoveListSize / kMovesPerPly : kMaxPly;
 
-uint64_t perft_count;
-
 // Waits for the millisecond clock to move on, so a timed part starts on a
 // tick, and returns the new reading.
 uint32_t WaitForTick() {
@@ -63,14 +63,24 @@ double SecondsSince(uint32_t start) {
   return static_cast<uint32_t>(PlatformMilliseconds() - start) / 1000.0;
 }
 
-// Moves per second; a part timed at 0 ms counts as 1 ms.
 int64_t PerSecond(int64_t moves, uint32_t start) {
-  uint32_t elapsed = PlatformMilliseconds() - start;
-  if (elapsed == 0) elapsed = 1;
-  return moves * 1000 / elapsed;
+  return MovesPerSecond(moves, PlatformMilliseconds() - start);
 }
 
 }  // namespace
+
+uint64_t perft_count;
+
+int64_t MovesPerSecond(int64_t moves, uint32_t milliseconds) {
+  if (milliseconds == 0) milliseconds = 1;
+  return moves * 1000 / milliseconds;
+}
+
+uint64_t BenchmarkSpeed(uint64_t nodes, int64_t centiseconds) {
+  if (centiseconds >= 100) return nodes / static_cast<uint64_t>(centiseconds / 100);
+  if (centiseconds <= 0) centiseconds = 1;
+  return nodes * 100 / static_cast<uint64_t>(centiseconds);
+}
 
 void CountPerftNodes(SearchBlock* block, int ply, int depth, int side) {
   Move* first = block->last[ply];
@@ -208,10 +218,7 @@ void RunBenchmark() {
 
   std::printf("\n");
   int64_t seconds = total_time / 100;
-  // Under a whole second the speed comes from the centiseconds.
-  uint64_t speed = seconds > 0
-                       ? total_nodes / static_cast<uint64_t>(seconds)
-                       : total_nodes * 100 / static_cast<uint64_t>(total_time > 0 ? total_time : 1);
+  uint64_t speed = BenchmarkSpeed(total_nodes, total_time);
   PrintMasked(4095, "Total nodes: %" PRIu64 "\n", total_nodes);
   PrintMasked(4095, "Raw nodes per second: %" PRIu64 "\n", speed);
   PrintMasked(4095, "Total elapsed time: %d\n", static_cast<int>(seconds));
@@ -338,6 +345,9 @@ void RunAnalyzeMode() {
 }
 
 int CommandAnalyze(SearchBlock* block) {
+  // Already analysing: a loop inside the loop would end analysis mode at its
+  // own "exit" and leave the outer loop without a way out.
+  if (analyze_mode) return kCommandDone;
   RunAnalyzeMode();
   return kCommandDone;
 }

@@ -23,8 +23,8 @@ struct EnginePipe {
   int to_engine = -1;
   int from_engine = -1;
   std::string directory;
-  std::string unread;               // bytes read but not yet cut into lines
-  std::vector<std::string> lines;   // every line the engine printed
+  std::string unread;              // bytes read but not yet cut into lines
+  std::vector<std::string> lines;  // every line the engine printed
 };
 
 inline std::string MakeTempDirectory() {

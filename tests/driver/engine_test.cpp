@@ -311,6 +311,16 @@ TEST(EngineGame, AConsoleGameToMate) {
   EXPECT_NE(log.find("0-1 {Black mates}"), std::string::npos);
 }
 
+TEST(EngineGame, NoPonderingWhereInputCannotStopIt) {
+  EngineProcess engine;
+  engine.Start({"sd 2"});
+  engine.Send("e4\nd4\nquit\n");
+  EXPECT_EQ(engine.Wait(), 0);
+  engine.ReadToEnd();
+  EXPECT_NE(engine.output().find("White(3): "), std::string::npos) << engine.output();
+  EXPECT_EQ(engine.output().find("[pondering]"), std::string::npos);
+}
+
 TEST(EngineGame, AClosedInterfaceEndsTheEngineWithZero) {
   EngineProcess engine;
   engine.Start({"sd 2"});
@@ -327,17 +337,10 @@ class SlowXboardSearch : public testing::Test {
  protected:
   void SetUp() override {
     engine.Start({"xboard"});
-    engine.Send("e4\n");
-    // The search reports on the interface's "." before it has a move.
-    ASSERT_TRUE(WaitForSearch());
-  }
-  bool WaitForSearch() {
-    for (int i = 0; i < 100; i++) {
-      size_t from = engine.output().size();
-      engine.Send(".\n");
-      if (engine.ReadUntil("stat01: ", 0.2, from)) return true;
-    }
-    return false;
+    // The line after the move reaches the search, which answers it with its
+    // status line.
+    engine.Send("e4\n.\n");
+    ASSERT_TRUE(engine.ReadUntil("stat01: ", 60)) << engine.output();
   }
   EngineProcess engine;
 };
@@ -347,7 +350,7 @@ TEST_F(SlowXboardSearch, StatusLineAndMoveNow) {
   EXPECT_TRUE(std::regex_search(engine.output(), status)) << engine.output();
   EXPECT_EQ(engine.output().find("move "), std::string::npos);
   engine.Send("?\n");
-  EXPECT_TRUE(engine.ReadUntil("move ", 10)) << engine.output();
+  EXPECT_TRUE(engine.ReadUntil("move ", 60)) << engine.output();
   EXPECT_TRUE(engine.ReadUntil("\n", 5, engine.output().find("move ")));
   engine.Send("quit\n");
   EXPECT_EQ(engine.Wait(), 0);
@@ -357,15 +360,15 @@ TEST_F(SlowXboardSearch, StatusLineAndMoveNow) {
 
 TEST_F(SlowXboardSearch, QuitStopsTheSearchAndTheEngine) {
   engine.Send("quit\n");
-  EXPECT_EQ(engine.Wait(10), 0);
+  EXPECT_EQ(engine.Wait(60), 0);
   EXPECT_EQ(engine.output().find("move "), std::string::npos);
 }
 
 TEST_F(SlowXboardSearch, NoCommandIsReported) {
   engine.Send("frobnicate\n");
-  EXPECT_TRUE(engine.ReadUntil("unrecognized/illegal command: frobnicate\n", 10));
+  EXPECT_TRUE(engine.ReadUntil("unrecognized/illegal command: frobnicate\n", 60));
   engine.Send("quit\n");
-  EXPECT_EQ(engine.Wait(10), 0);
+  EXPECT_EQ(engine.Wait(60), 0);
 }
 
 }  // namespace

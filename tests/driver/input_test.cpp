@@ -116,9 +116,15 @@ TEST_F(PipedInput, ThePollFollowsTheMode) {
   batch_mode = 1;
   EXPECT_EQ(IsInputPending(), 0);
   batch_mode = 0;
+  EXPECT_EQ(InputCanBePolled(), 1);
   // At a console, input that is not a terminal is never polled.
   xboard_mode = 0;
   EXPECT_EQ(IsInputPending(), 0);
+  EXPECT_EQ(InputCanBePolled(), 0);
+  xboard_mode = 1;
+  batch_mode = 1;
+  EXPECT_EQ(InputCanBePolled(), 0);
+  batch_mode = 0;
 }
 
 TEST_F(PipedInput, AFileEndsBackAtStandardInput) {
@@ -202,6 +208,16 @@ TEST_F(PipedInput, ThePuzzleSearchStopsWithoutReading) {
 TEST_F(PipedInput, TheEndOfInputStopsAPonderSearch) {
   shared->pondering = 1;
   CloseWriter();
+  HandleInputWhileSearching(1);
+  EXPECT_EQ(shared->abort_search, 1);
+  EXPECT_EQ(search_input_status, 2);
+}
+
+TEST_F(PipedInput, ASearchStartedAfterTheEndStopsToo) {
+  CloseWriter();
+  EXPECT_EQ(Take(), "<end>");
+  shared->pondering = 1;
+  EXPECT_NE(IsInputPending(), 0);
   HandleInputWhileSearching(1);
   EXPECT_EQ(shared->abort_search, 1);
   EXPECT_EQ(search_input_status, 2);

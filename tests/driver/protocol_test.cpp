@@ -156,9 +156,9 @@ TEST_F(XboardGame, WholeGameToMate) {
     }
     // Alternate the two move forms the interface may send.
     Move answer = legal.front();
-    std::string text = moves % 2 ? CoordinateText(answer) : std::string(FormatMoveText(
-                                                                shared->block[0], answer, 0,
-                                                                board.side));
+    std::string text = moves % 2
+                           ? CoordinateText(answer)
+                           : std::string(FormatMoveText(shared->block[0], answer, 0, board.side));
     PlayMove(&board, answer);
     Send(&engine, text);
   }

@@ -1,6 +1,7 @@
 // The settings commands: table sizes, display options, search settings,
 // threads, the log, paths and the tablebase rows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -499,7 +500,9 @@ TEST_F(LogRows, ANumberChoosesTheFirstLogOnlyBeforeStartUp) {
 
 TEST_F(LogRows, TheTailOfTheLog) {
   Output("log on");
+  shared->display_mask = 0;  // logged, not shown
   for (int i = 1; i <= 6; i++) PrintMasked(4095, "line %d\r\n", i);
+  shared->display_mask = 0xcff;
   std::string tail = Output("log +2");
   EXPECT_NE(tail.find("line 5 \nline 6 \n"), std::string::npos) << tail;
   EXPECT_EQ(tail.find("line 4"), std::string::npos) << tail;
@@ -507,9 +510,13 @@ TEST_F(LogRows, TheTailOfTheLog) {
   std::string all = Output("log +100");
   EXPECT_NE(all.find("line 1 \n"), std::string::npos) << all;
 
-  std::string copy = directory + "/tail.txt";
-  EXPECT_EQ(Output("log +1 " + copy), "");
-  std::string written = ReadWholeFile(copy);
+  // The file name is a word of the command split, so it holds no "/".
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(directory.c_str()), 0);
+  EXPECT_EQ(Output("log +1 tail.txt"), "");
+  ASSERT_EQ(chdir(cwd), 0);
+  std::string written = ReadWholeFile(directory + "/tail.txt");
   EXPECT_EQ(written.rfind("line 6 \n"), written.size() - 8) << written;
 }
 
