@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/learning.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
@@ -294,6 +295,7 @@ void RunMainLoop() {
       PrintMasked(1, "              time used: %s\n", FormatTimeUsed(used));
       ChargeEngine(used);
       WriteHistoryRecord(s->move_number, wtm, text);
+      StoreLearnedPosition(wtm, previous_value, value);
       previous_value = value;
       ApplyGameMove(root, last_pv.path[1], wtm);
       game_moves_made = 1;
@@ -323,6 +325,14 @@ void RunMainLoop() {
                          root->egtb_hits, s->report_text);
       else
         PostSearchReport(4, s->engine_wtm, 0, 0, 0, 0, 0, s->report_text);
+    }
+
+    // 16: book learning after a move out of book, result learning once the
+    // search sees a mate.
+    if (s->moves_out_of_book) LearnBook(root, last_value, last_pv.path_depth + 2, 0, 0);
+    if (value > 32568 || value < -32568) {
+      int white_wins = (value > 0) == (s->engine_wtm != 0);
+      LearnBook(root, white_wins ? 300 : -300, 0, 1, 2);
     }
 
     // 17: tournament mode shows the clocks.

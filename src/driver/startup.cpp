@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/learning.h"
 #include "driver/game.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
@@ -247,6 +248,8 @@ void ResetForNewGame(int save) {
   }
   SearchBlock* root = shared->block[0];
   int cpus = shared->max_threads > 1 ? shared->max_threads : 1;
+  if ((learning & 1) && shared->moves_out_of_book)
+    LearnBook(root, shared->engine_wtm ? previous_value : -previous_value, 0, 0, 1);
   if (ics_mode) {
     std::printf("*whisper Hello from Ostrak v%s !\n", version_text);
     std::fflush(stdout);
