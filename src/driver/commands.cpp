@@ -195,9 +195,6 @@ int InterpretLine(SearchBlock* block, int source) {
     // An interface's "force" during a search still holds from the engine's
     // next move on: the move found so far is played, then no more.
     if (row.handler == CommandForce && xboard_mode) force_mode = 1;
-    // xboard's "force" during the engine's search: the move found so far
-    // still goes out, and force mode holds from right after it.
-    if (row.handler == CommandForce && xboard_mode) force_mode = 1;
     return kCommandAbort;
   }
   return row.handler(block);

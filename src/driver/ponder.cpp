@@ -77,7 +77,9 @@ int PuzzleOverPonderMove(SearchBlock* root, int wtm) {
 }  // namespace
 
 int ThinkOnOpponentTime(int wtm) {
-  if (ponder == 0 || force_mode || game_over || IsInputPending()) return 0;
+  // The end of standard input counts as waiting input: the main loop must
+  // read it and end, not start another ponder search that nothing stops.
+  if (ponder == 0 || force_mode || game_over || standard_input_ended || IsInputPending()) return 0;
   SearchBlock* root = RootBlock();
   const int saved_move_number = shared->move_number;
   CopyText(hint, sizeof hint, "none");

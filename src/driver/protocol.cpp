@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/learning.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
@@ -18,9 +19,9 @@ constexpr int kPingQueueSize = 256;
 int ping_queue[kPingQueueSize];
 int ping_count;
 
-// A result line of a claim on the position after the engine's move: it only
-// becomes true once the move is made, so it is printed after the move.
-char deferred_claim[64];
+// Result lines of claims on the position after the engine's move: they only
+// become true once the move is made, so they are printed after the move.
+char deferred_claim[128];
 
 void Plain(const char* text) {
   std::printf("%s", text);
@@ -52,7 +53,8 @@ void AnnounceClaim(const char* console_text, const char* result_line, bool after
   SetConsoleNormal();
   if (!xboard_mode) return;
   if (after_engine_move)
-    CopyText(deferred_claim, sizeof deferred_claim, result_line);
+    std::strncat(deferred_claim, result_line,
+                 sizeof deferred_claim - 1 - std::strlen(deferred_claim));
   else
     PrintMasked(4095, "%s", result_line);
 }
@@ -340,6 +342,7 @@ int CommandEnd(SearchBlock* block) {
   shared->quit_threads = 1;
   // The learning of the game wants the last value from White's view.
   if (shared->engine_wtm == 0) previous_value = -previous_value;
+  if (shared->moves_out_of_book) LearnBook(block, previous_value, 0, 0, 1);
   CloseEngineFiles();
   StopSearchAndExit(0);
 }
@@ -544,8 +547,11 @@ int CommandGameResult(SearchBlock* block) {
   char result[16];
   WordAfterCommand(result, sizeof result);
   if (std::strcmp(result, "1-0") == 0 || std::strcmp(result, "0-1") == 0 ||
-      std::strcmp(result, "1/2-1/2") == 0)
+      std::strcmp(result, "1/2-1/2") == 0) {
     CopyText(pgn_result, kPgnTagSize, result);
+    const int white_view = result[0] == '1' && result[1] == '-' ? 300 : result[0] == '0' ? -300 : 0;
+    LearnBook(block, white_view, 0, 1, 2);
+  }
   return kCommandDone;
 }
 
@@ -642,6 +648,7 @@ void ConsiderResignationOrDrawOffer(SearchBlock* block, int value) {
   }
   if (decision == 1) {
     const int engine_white = s->engine_wtm == 1;
+    LearnBook(s->block[0], engine_white ? -300 : 300, 0, 1, 2);
     if (xboard_mode) PrintMasked(4095, "tellics resign\n");
     RingAlarm();
     SpeakText("Resign");

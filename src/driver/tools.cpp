@@ -59,12 +59,8 @@ uint32_t WaitForTick() {
   return now;
 }
 
-double SecondsSince(uint32_t start) {
-  return static_cast<uint32_t>(PlatformMilliseconds() - start) / 1000.0;
-}
-
-int64_t PerSecond(int64_t moves, uint32_t start) {
-  return MovesPerSecond(moves, PlatformMilliseconds() - start);
+uint32_t MillisecondsSince(uint32_t start) {
+  return PlatformMilliseconds() - start;
 }
 
 }  // namespace
@@ -117,7 +113,8 @@ int CommandPerft(SearchBlock* block) {
   uint32_t start = WaitForTick();
   perft_count = 0;
   CountPerftNodes(block, 1, depth, wtm);
-  std::printf("total moves=%" PRIu64 "  time=%.2f\n", perft_count, SecondsSince(start));
+  std::printf("total moves=%" PRIu64 "  time=%.2f\n", perft_count,
+              MillisecondsSince(start) / 1000.0);
   std::fflush(stdout);
   return kCommandDone;
 }
@@ -132,10 +129,10 @@ int CommandPerf(SearchBlock* block) {
   uint32_t start = WaitForTick();
   for (int i = 0; i < kRounds; i++)
     end = GenerateQuietMoves(block, 1, wtm, GenerateCaptureMoves(block, 1, wtm, first));
-  double seconds = SecondsSince(start);
+  uint32_t elapsed = MillisecondsSince(start);
   int64_t generated = static_cast<int64_t>(end - first) * kRounds;
-  std::printf("generated %" PRId64 " moves, time=%.2f seconds\n", generated, seconds);
-  std::printf("generated %" PRId64 " moves per second\n", PerSecond(generated, start));
+  std::printf("generated %" PRId64 " moves, time=%.2f seconds\n", generated, elapsed / 1000.0);
+  std::printf("generated %" PRId64 " moves per second\n", MovesPerSecond(generated, elapsed));
 
   start = WaitForTick();
   for (int i = 0; i < kRounds; i++) {
@@ -145,9 +142,11 @@ int CommandPerf(SearchBlock* block) {
       RetractMove(block, 1, *m, wtm);
     }
   }
-  seconds = SecondsSince(start);
-  std::printf("generated/made/unmade %" PRId64 " moves, time=%.2f seconds\n", generated, seconds);
-  std::printf("generated/made/unmade %" PRId64 " moves per second\n", PerSecond(generated, start));
+  elapsed = MillisecondsSince(start);
+  std::printf("generated/made/unmade %" PRId64 " moves, time=%.2f seconds\n", generated,
+              elapsed / 1000.0);
+  std::printf("generated/made/unmade %" PRId64 " moves per second\n",
+              MovesPerSecond(generated, elapsed));
   std::fflush(stdout);
   return kCommandDone;
 }

@@ -164,6 +164,12 @@ inline int StopEngine(EnginePipe* engine, int timeout_ms = 5000) {
     }
     usleep(2000);
   }
+  // Whatever the engine printed last is kept too.
+  std::string line;
+  while (ReadLine(engine, &line, 200)) {
+  }
+  if (!engine->unread.empty()) engine->lines.push_back(engine->unread);
+  engine->unread.clear();
   close(engine->from_engine);
   engine->pid = -1;
   return code;

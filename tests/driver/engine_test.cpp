@@ -321,6 +321,18 @@ TEST(EngineGame, NoPonderingWhereInputCannotStopIt) {
   EXPECT_EQ(engine.output().find("[pondering]"), std::string::npos);
 }
 
+TEST(EngineGame, TheEndOfInputEndsAnXboardGameAfterTheReply) {
+  // Input ends while the engine searches its reply; it must not then ponder
+  // forever on a search that no line can stop.
+  EngineProcess engine;
+  engine.Start({"xboard"});
+  engine.Send("protover 2\nst 1\ne4\n");
+  engine.CloseInput();
+  EXPECT_EQ(engine.Wait(), 0);
+  engine.ReadToEnd();
+  EXPECT_NE(engine.output().find("move "), std::string::npos) << engine.output();
+}
+
 TEST(EngineGame, AClosedInterfaceEndsTheEngineWithZero) {
   EngineProcess engine;
   engine.Start({"sd 2"});

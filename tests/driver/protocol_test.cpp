@@ -422,4 +422,25 @@ TEST_F(XboardGame, MoveNumberOutOfRangeRefused) {
   EXPECT_EQ(LinesStartingWith(engine, "usage:  mn <number>").size(), 4u);
 }
 
+// At the console "force" replaces the last half-move, here the engine's
+// reply, in the game and in the game-history file.
+TEST(ConsoleForce, ReplacesTheLastMove) {
+  EnginePipe engine;
+  ASSERT_TRUE(StartEngine(&engine));
+  Send(&engine, "sd 2");
+  Send(&engine, "easy");
+  Send(&engine, "e4");
+  Send(&engine, "force e5");
+  Send(&engine, "force Ke2");  // illegal here: the game stays as it was
+  EXPECT_EQ(StopEngine(&engine), 0);
+  std::ifstream history(engine.directory + "/game.001");
+  std::string first, second, third;
+  history >> first >> second >> third;
+  EXPECT_EQ(first, "e4");
+  EXPECT_EQ(second, "e5");
+  EXPECT_EQ(third, "");
+  EXPECT_EQ(LinesStartingWith(engine, "illegal move.").size(), 1u);
+  RemoveEngineDirectory(engine);
+}
+
 }  // namespace
