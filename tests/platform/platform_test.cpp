@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -145,10 +146,18 @@ TEST(Console, ColourCodesSurroundTheTextOnATerminalOnly) {
   std::fflush(stdout);
   dup2(saved, 1);
   close(saved);
+  // The terminal may hand the bytes over in more than one read.
+  const std::string expected = "\033[30;47mWhite(1): e4 \033[0m";
+  std::string seen;
   char buffer[256];
-  ssize_t got = read(master, buffer, sizeof buffer);
-  ASSERT_GT(got, 0);
-  EXPECT_EQ(std::string(buffer, got), "\033[30;47mWhite(1): e4 \033[0m");
+  while (seen.size() < expected.size()) {
+    pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 2000) <= 0) break;
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    seen.append(buffer, got);
+  }
+  EXPECT_EQ(seen, expected);
   close(terminal);
   close(master);
 
