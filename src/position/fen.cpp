@@ -48,10 +48,10 @@ BoardFieldResult ReadBoardField(const char* field, int8_t board[64]) {
 }
 
 // The en passant square is kept only when the position could have arisen
-// from the double step just made: the pawn stands in front of the square, the
-// square and the one the pawn left are empty, and a pawn of the side to move
-// stands beside it. This is the test that making a double step applies, so a
-// set-up position gets the same key as the same position reached by play.
+// from the double step just made: the square and the one the pawn left are
+// empty, and a pawn of the side to move stands beside the pawn. This is the
+// test that making a double step applies, so a set-up position gets the same
+// key as the same position reached by play.
 bool EnPassantUsable(const int8_t board[64], int square, int side) {
   int pawn = side ? square - 8 : square + 8;   // the pawn that just moved
   int start = side ? square + 8 : square - 8;  // where it started
@@ -118,6 +118,7 @@ void ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_te
   BoardFieldResult board_result = ReadBoardField(board_field, board);
   if (board_result == kBoardFieldOverfull) {
     std::printf("more than 8 squares on one rank\n");
+    std::fflush(stdout);
     // A start text must still leave a start position behind.
     if (from_start_text) FallBackToInitialPosition(state, from_start_text);
     return;
@@ -177,8 +178,10 @@ void ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_te
   state->castle_black = static_cast<int8_t>(black_rights);
 
   // The square behind a pawn that has just made a double step lies on rank
-  // 6 when White is to move and on rank 3 when Black is.
-  if (enpassant && RankOf(enpassant) != (side ? 5 : 2)) {
+  // 6 when White is to move and on rank 3 when Black is, with that pawn
+  // right in front of it.
+  if (enpassant && (RankOf(enpassant) != (side ? 5 : 2) ||
+                    board[side ? enpassant - 8 : enpassant + 8] != (side ? -kPawn : kPawn))) {
     std::printf("enpassant status is bad (must be on 3rd/6th rank only.\n");
     enpassant = 0;
     failed = true;

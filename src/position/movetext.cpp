@@ -16,7 +16,9 @@ constexpr int kCandidateSize = 1024;  // more than the pseudo-legal moves of any
 constexpr int kTrialPly = 65;
 constexpr int kReplyPly = 66;
 
-char format_text[16];
+// The writer's result text, one per thread: its next call on the same thread
+// overwrites it.
+thread_local char format_text[16];
 
 const char kPieceLetter[8] = {0, 0, 'N', 'K', 0, 'B', 'R', 'Q'};
 
@@ -273,7 +275,7 @@ const char* FormatMoveText(SearchBlock* block, Move move, int ply, int wtm) {
         std::snprintf(trials[count++], 16, "%c%c%s", letter, '1' + RankOf(from), rest);
       }
       for (int i = 0; i < count; i++) {
-        if (ParseMoveText(block, trials[i], ply, wtm, 1, 0) == move) {
+        if (ParseMoveText(block, static_cast<const char*>(trials[i]), ply, wtm, 1, 0) == move) {
           std::strcpy(format_text, trials[i]);
           end = format_text + std::strlen(format_text);
           break;
@@ -335,6 +337,17 @@ Move ParseMoveText(SearchBlock* block, const char* text, int ply, int wtm, int s
   if (found == 1) return result;
   ReportNoSingleMove(found, silent, cut);
   return 0;
+}
+
+Move ParseMoveText(SearchBlock* block, char* text, int ply, int wtm, int silent,
+                   int use_ponder_replies) {
+  // A writable text is cut at its first "!" and its first "?" for the caller
+  // too, so what the caller shows afterwards is the text that was read.
+  if (text) {
+    if (char* mark = std::strchr(text, '!')) *mark = 0;
+    if (char* mark = std::strchr(text, '?')) *mark = 0;
+  }
+  return ParseMoveText(block, static_cast<const char*>(text), ply, wtm, silent, use_ponder_replies);
 }
 
 Move ParseCoordinateMove(SearchBlock* block, const char* text, int ply, int wtm, int silent,

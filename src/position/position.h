@@ -127,6 +127,10 @@ int IsPinnedAgainstBlackKing(SearchBlock* block, int square, int direction);
 const char* FormatMoveText(SearchBlock* block, Move move, int ply, int wtm);
 Move ParseMoveText(SearchBlock* block, const char* text, int ply, int wtm, int silent,
                    int use_ponder_replies);
+// The same for a writable text, which is also ended at its first "!" and its
+// first "?" for the caller.
+Move ParseMoveText(SearchBlock* block, char* text, int ply, int wtm, int silent,
+                   int use_ponder_replies);
 Move ParseCoordinateMove(SearchBlock* block, const char* text, int ply, int wtm, int silent,
                          int use_ponder_replies);
 int ParseMovePiece(SearchBlock* block, const char* text, int ply, int wtm);

@@ -177,6 +177,9 @@ TEST_F(FenTest, BadPositionsFallBackWithTheirMessages) {
       {"4k3/8/8/8/4P3/8/3P4/4K3 w - e3",
        "enpassant status is bad (must be on 3rd/6th rank only.\n"},
       {"4k3/8/8/3pP3/8/8/8/4K3 b - d6", "enpassant status is bad (must be on 3rd/6th rank only.\n"},
+      // The right rank, but no pawn in front of the square made the double step.
+      {"4k3/8/8/4P3/8/8/8/4K3 w - d6", "enpassant status is bad (must be on 3rd/6th rank only.\n"},
+      {"4k3/8/8/8/3p4/8/8/4K3 b - e3", "enpassant status is bad (must be on 3rd/6th rank only.\n"},
       {"4k3/8/8/8/4P3/8/8/4K3 w - z9", "enpassant status is bad.\n"},
       {"4k3/8/8/8/8/8/4R3/4K3 w - -", "ERROR side not on move is in check!\n"},
       {"4k3/8/8/8/8/8/4r3/4K3 b - -", "ERROR side not on move is in check!\n"},
@@ -236,9 +239,9 @@ struct EnPassantCase {
   const char* square;  // kept square, or nullptr when it must be dropped
 };
 
-// A square on the right rank is kept only when a double step just made could
-// have left it, with a pawn of the side to move beside the pawn; else it is
-// dropped without a word.
+// A square on the right rank with the pawn in front of it is kept only when a
+// double step just made could have left it, with a pawn of the side to move
+// beside the pawn; else it is dropped without a word.
 TEST_F(FenTest, EnPassantSquareKeptOnlyWhenUsable) {
   const EnPassantCase cases[] = {
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "d6"},
@@ -246,7 +249,6 @@ TEST_F(FenTest, EnPassantSquareKeptOnlyWhenUsable) {
       {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3", "d3"},
       {"4k3/8/8/8/2pP4/8/8/4K3 b - d3", "d3"},
       {"4k3/8/8/3p4/8/8/8/4K3 w - d6", nullptr},     // nobody can take
-      {"4k3/8/8/4P3/8/8/8/4K3 w - d6", nullptr},     // no pawn moved there
       {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6", nullptr},  // the square is taken
       {"4k3/3n4/8/3pP3/8/8/8/4K3 w - d6", nullptr},  // the start square is taken
       // Squares beside the pawn never wrap across the board's edge.

@@ -231,6 +231,20 @@ TEST_F(MoveTextTest, MessagesAndSilence) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// A writable text is cut for the caller at its first "!" and first "?",
+// whether or not it names a move.
+TEST_F(MoveTextTest, CallersTextIsCutAtTheMarks) {
+  char good[] = "Nf3!?";
+  EXPECT_EQ(ParseMoveText(Root(), good, 0, wtm, 1, 0), Find("g1", "f3"));
+  EXPECT_STREQ(good, "Nf3");
+  char bad[] = "Nf6?!";
+  EXPECT_EQ(ParseMoveText(Root(), bad, 0, wtm, 1, 0), 0u);
+  EXPECT_STREQ(bad, "Nf6");
+  char plain[] = "e4";
+  EXPECT_EQ(ParseMoveText(Root(), plain, 0, wtm, 1, 0), Find("e2", "e4"));
+  EXPECT_STREQ(plain, "e4");
+}
+
 // Moves matched against the opponent's saved replies instead of generated moves.
 TEST_F(MoveTextTest, ReadsAgainstSavedReplies) {
   ponder_reply_count = 3;
