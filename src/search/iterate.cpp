@@ -177,6 +177,14 @@ int ComputeCheckInterval(int nps, int threads, int time_limit, int analysis) {
   return n;
 }
 
+int LimitCheckIntervalToFixedTime(int interval, int nps, int threads, int search_time) {
+  if (search_time <= 0) return interval;
+  // Nodes one thread searches in a twentieth of the fixed time.
+  const int64_t share =
+      static_cast<int64_t>(nps / std::max(1, threads)) * static_cast<int64_t>(search_time) / 2000;
+  return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(interval, share)));
+}
+
 int WidenRootWindow(int value) {
   SharedState* s = shared;
   RootMove& best = s->root_moves[0];
@@ -318,6 +326,11 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
   s->transposition_age = s->transposition_age >= 7 ? 1 : s->transposition_age + 1;
   now = GetTimeCentiseconds();
   s->search_start_time = s->search_clock_start = s->stats_clock_start = now;
+  // With a fixed time per move the interval left by an earlier search is
+  // bounded by the last measured speed before it arms the first countdown.
+  if (!analyze_mode && s->search_time > 0)
+    s->nodes_between_checks = LimitCheckIntervalToFixedTime(s->nodes_between_checks, s->nps_last,
+                                                            s->max_threads, s->search_time);
   s->check_countdown = s->nodes_between_checks;
   tree->evaluations = tree->egtb_probes = tree->egtb_hits = 0;
   tree->check_extensions_done = tree->one_reply_extensions_done = tree->mate_extensions_done = 0;
@@ -375,9 +388,18 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
       std::printf("=      search iteration %2d       =\n", s->iteration_depth);
       std::printf("==================================\n");
     }
-    if (tree->nodes_searched)
+    if (tree->nodes_searched) {
       s->nodes_between_checks =
           ComputeCheckInterval(s->nps_last, s->max_threads, s->time_limit, analyze_mode);
+      // A fixed time per move is a hard limit: check at least about twenty
+      // times within it, and do not let a longer countdown that is still
+      // running delay the next check.
+      if (!analyze_mode && s->search_time > 0) {
+        s->nodes_between_checks = LimitCheckIntervalToFixedTime(
+            s->nodes_between_checks, s->nps_last, s->max_threads, s->search_time);
+        s->check_countdown = std::min(s->check_countdown, s->nodes_between_checks);
+      }
+    }
 
     int v;
     while (true) {

@@ -180,7 +180,9 @@ void PrepareRootMoves(int wtm) {
 
   if (count >= 2) {
     int best = scores[0] - (bonus[0] ? kPreviousBestBonus : 0);
-    bool recapture = MoveTo(moves[0]) == MoveTo(last_opponent_move) &&
+    // Without a known opponent move nothing can be a recapture (a quiet move
+    // to a1 would otherwise match the empty move word).
+    bool recapture = last_opponent_move != 0 && MoveTo(moves[0]) == MoveTo(last_opponent_move) &&
                      MoveCaptured(moves[0]) == MovePiece(last_opponent_move);
     if (best > scores[1] + 200 && (recapture || best < 100)) shared->easy_move = 1;
   }

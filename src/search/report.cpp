@@ -128,8 +128,10 @@ void ShowVariation(SearchBlock* block, int kind, int wtm, int time, int value,
 
   if (pv->path_end == 1) {
     // Extend the line with the moves the table remembers, as long as they
-    // are legal and do not repeat a move of the line.
-    for (int i = made + 1; i <= kMaxPly; i++) {
+    // are legal and do not repeat a move of the line. A line cut short at an
+    // illegal move is not extended: its own moves must stay as they are.
+    const int first_extension = made == last ? made + 1 : kMaxPly + 1;
+    for (int i = first_extension; i <= kMaxPly; i++) {
       int alpha = -32769, mate_threat = 0;
       ProbeHashTable(block, i, 0, side, &alpha, 32769, &mate_threat);
       const Move move = block->hash_move[i];

@@ -215,7 +215,9 @@ int SearchAtRoot(SearchBlock* block, int alpha, int beta, int wtm, int depth) {
 
   if (searched == 0) {
     // No root move was searched (a restricted move that is not in the list):
-    // the value is that of the position, with an empty line.
+    // the value is that of the position, with an empty line. The line is set
+    // here rather than through PromoteBestRootMove, which would take back a
+    // root move that was never made and copy a stale line of record 1.
     const int v = block->in_check[1] ? -32767 : s->draw_value[wtm];
     if (alpha <= v && v < beta) {
       PrincipalVariation empty = {};

@@ -259,7 +259,6 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
   int searched_count = 0;
   int moves_searched = 0;
   const bool in_check = block->in_check[ply];
-  const int own_value = wtm ? pos.material_evaluation : -pos.material_evaluation;
   const int bishop_margin = (bishop_value + 1) / 2;
   const int queen_margin = (queen_value + 1) / 2;
 
@@ -296,6 +295,8 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
         int new_depth = depth + extension - 4;
         bool straight_to_quiescence = false;
         if (!in_check && !block->in_check[ply + 1] && std::abs(alpha) < 32268 && ply > 4) {
+          // The material balance after the move, from the mover's view.
+          const int own_value = wtm ? pos.material_evaluation : -pos.material_evaluation;
           if (depth < 12 && alpha >= bishop_margin + own_value) {
             straight_to_quiescence = true;
           } else if (depth >= 12 && depth < 20 && alpha >= queen_margin + own_value) {

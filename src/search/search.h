@@ -125,6 +125,10 @@ void SetTrojanCheckAndClearHash(SearchBlock* block);
 // Nodes between two input and time checks of the main thread, from the
 // measured speed, the thread count and the target time.
 int ComputeCheckInterval(int nps, int threads, int time_limit, int analysis);
+// With a fixed time per move (search_time > 0, centiseconds): the interval,
+// at most the nodes one thread searches at nps in a twentieth of that time
+// (at least 1). Without one the interval is returned unchanged.
+int LimitCheckIntervalToFixedTime(int interval, int nps, int threads, int search_time);
 // Records a fail of the root window for the iteration's value and widens the
 // window (root_alpha, root_beta) for the re-search: 1 fail high, -1 fail low,
 // 0 when the value lies inside and no re-search is needed.

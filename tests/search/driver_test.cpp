@@ -166,6 +166,40 @@ TEST_F(DeepenSearchTest, FixedTimeOfOneSecondEndsInTime) {
   EXPECT_GE(shared->nodes_between_checks, 50000 / 20);
 }
 
+TEST_F(DeepenSearchTest, FixedTimeChecksAtLeastTwentyTimesWithinIt) {
+  // An earlier search left a long interval and a long countdown.
+  shared->nodes_between_checks = 3000000;
+  shared->nps_last = 3000000;
+  shared->search_time = 500;
+  shared->thinking = 1;
+  search_depth_limit = 4;
+  Search("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  EXPECT_EQ(shared->iteration_depth, 4);
+  // Iterations of under a tenth of a second count 1,000,000 nodes per
+  // second; a twentieth of 5 seconds is then 250,000 nodes at most.
+  EXPECT_LE(shared->nodes_between_checks, 250000);
+  EXPECT_GE(shared->nodes_between_checks, 1);
+  EXPECT_LE(shared->check_countdown, shared->nodes_between_checks);
+}
+
+TEST(CheckInterval, FixedTimeBoundsTheIntervalToATwentiethOfIt) {
+  const struct {
+    int interval, nps, threads, search_time, expected;
+  } cases[] = {
+      {3000000, 4000000, 1, 500, 1000000},
+      {3000000, 4000000, 2, 500, 500000},
+      {3000000, 4000000, 0, 500, 1000000},
+      {50000, 1000000, 1, 100, 50000},
+      {2500, 1000000, 1, 100, 2500},
+      {3000000, 4000000, 1, 0, 3000000},
+      {50000, 0, 1, 500, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LimitCheckIntervalToFixedTime(c.interval, c.nps, c.threads, c.search_time),
+              c.expected)
+        << c.interval << " " << c.nps << " " << c.threads << " " << c.search_time;
+}
+
 struct IntervalCase {
   int nps, threads, time_limit, analysis, expected;
 };

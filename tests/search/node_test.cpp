@@ -280,6 +280,46 @@ TEST_F(NodeSearchTest, LateQuietMovesAreReducedUnlessTheyMakeAPassedPawn) {
   }
 }
 
+// Futility measures the material after the move: far below alpha a quiet
+// move goes straight to the quiescence search, while a capture that brings
+// the balance back within the margin gets a real node search (which leaves
+// its entry in the table).
+TEST_F(NodeSearchTest, FutilityCountsTheMaterialAfterTheMove) {
+  // White is 700 down; Rxb4 takes the loose knight and leaves White 400 down.
+  int side = SetUpRoot("3qk3/8/8/8/1n6/8/8/1R2K3 w - - 0 1");
+  SearchBlock* b = Root();
+  const int ply = 5;
+  shared->iteration_depth = 10;
+  b->ply_state[ply] = b->ply_state[0];
+  b->last[ply] = b->move_list;
+  b->in_check[ply] = 0;
+  b->curmv[ply - 1] = 0;
+  Move quiet = MoveOf("Kf1", ply, side);
+  Move capture = MoveOf("Rxb4", ply, side);
+  ASSERT_NE(quiet, 0u);
+  ASSERT_NE(capture, 0u);
+  // The quiet move comes first (as the hash move), so the capture is a later move.
+  b->pv[ply].path[ply] = quiet;
+  StorePvMoveInHash(b, ply, side);
+  const int alpha = -500;  // at or above 150 + (-700), below 150 + (-400)
+  SearchNode(b, alpha, alpha + 1, side, 8, ply, 0);
+
+  struct Case {
+    Move move;
+    bool node_searched;
+  } cases[] = {{capture, true}, {MoveOf("Kf2", ply, side), false}};
+  for (const Case& c : cases) {
+    b->curmv[ply] = c.move;
+    ApplyMove(b, ply, c.move, side);
+    uint64_t key = TableKey(b->pos.hash_key, !side);
+    const TranspositionBucket& bucket = transposition_table[static_cast<uint32_t>(key) & hash_mask];
+    bool stored = false;
+    for (const TranspositionEntry& e : bucket.entry) stored |= HashEntryMatches(&e, key) != 0;
+    RetractMove(b, ply, c.move, side);
+    EXPECT_EQ(stored, c.node_searched) << FormatMoveText(b, c.move, ply, side);
+  }
+}
+
 TEST_F(NodeSearchTest, NullMoveFindsTheMateThreat) {
   struct Case {
     const char* fen;

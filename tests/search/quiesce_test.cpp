@@ -145,6 +145,16 @@ TEST_F(RootListTest, ClearRecaptureIsAnEasyMove) {
   EXPECT_EQ(shared->easy_move, 0);
 }
 
+TEST_F(RootListTest, WithoutAnOpponentMoveNothingIsARecapture) {
+  // In check, White has Ka1 (quiet, to a1) and Qb5, which loses the queen.
+  // Ka1 is far best, but White is well ahead, so only a recapture is easy.
+  int side = SetUpRoot("kr6/8/4b3/7Q/8/8/2P5/1KR5 w - - 0 1");
+  PrepareRootMoves(side);
+  ASSERT_EQ(shared->root_move_count, 2);
+  EXPECT_EQ(shared->root_moves[0].move, MoveOf("Ka1", 1, side));
+  EXPECT_EQ(shared->easy_move, 0);
+}
+
 TEST_F(RootListTest, NoLegalMoveGivesAnEmptyList) {
   int side = SetUpRoot("k7/P7/1K6/8/8/8/8/8 b - - 0 1");
   PrepareRootMoves(side);

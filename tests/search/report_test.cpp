@@ -135,6 +135,28 @@ TEST_F(SearchReportTest, HashHitExtendsTheLineFromTheTable) {
   EXPECT_EQ(pv.path[2], e5);
 }
 
+TEST_F(SearchReportTest, LineWithAnIllegalMoveIsShownUpToItAndNotExtended) {
+  int white = SetUpRoot(kStart);
+  PrincipalVariation pv = Line(white, {"e4", "e5", "Nf3"});
+  // Nf3 twice in a row: the second is no move of Black.
+  pv.path[4] = pv.path[3];
+  pv.pathl = 4;
+  pv.path_end = 1;
+  // The table knows a move after 3... (Nc6), which must not replace it.
+  for (int p = 1; p <= 3; p++) ApplyMove(Root(), p, pv.path[p], p % 2);
+  Root()->pv[4].path[4] = MoveOf("Nc6", 4, !white);
+  Root()->pv[4].pathl = 4;
+  StorePvMoveInHash(Root(), 4, !white);
+  for (int p = 3; p >= 1; p--) RetractMove(Root(), p, pv.path[p], p % 2);
+  const PrincipalVariation before = pv;
+  const uint64_t key = Root()->pos.hash_key;
+  Show(5, white, 25, pv);
+  EXPECT_STREQ(shared->report_text, " 1. e4 e5 2. Nf3 <HT>");
+  EXPECT_EQ(pv.pathl, before.pathl);
+  for (int i = 1; i <= before.pathl; i++) EXPECT_EQ(pv.path[i], before.path[i]) << i;
+  EXPECT_EQ(Root()->pos.hash_key, key);
+}
+
 TEST_F(SearchReportTest, SixtyFourMoveVariationStaysInsideTheBuffer) {
   int white = SetUpRoot(kStart);
   std::vector<const char*> shuffle;
