@@ -51,11 +51,11 @@ void SizeTablesForLevel() {
   uint64_t pawn = adaptive_pawn_min;
   // With no span between the two table limits the pawn table takes its least.
   if (allocated >= adaptive_hash_min && adaptive_hash_max > adaptive_hash_min) {
-    const float share = static_cast<float>(allocated - adaptive_hash_min) /
-                        static_cast<float>(adaptive_hash_max - adaptive_hash_min);
     const float span =
         static_cast<float>(adaptive_pawn_max) - static_cast<float>(adaptive_pawn_min);
-    const float size = static_cast<float>(adaptive_pawn_min) + span * share;
+    const float size = static_cast<float>(adaptive_pawn_min) +
+                       span * static_cast<float>(allocated - adaptive_hash_min) /
+                           static_cast<float>(adaptive_hash_max - adaptive_hash_min);
     pawn = size > static_cast<float>(adaptive_pawn_min) ? static_cast<uint64_t>(size)
                                                         : adaptive_pawn_min;
   }
@@ -96,9 +96,10 @@ int ParseClockText(const char* text) {
   return total * 60 + group;
 }
 
+// A negative time (the "tt" test's way to end) is charged like any other and
+// so adds to the clock.
 void ChargeClock(int used, int side) {
   SharedState* s = shared;
-  if (used < 0) used = 0;
   if (side) {
     s->opponent_clock -= used < s->opponent_clock ? used : s->opponent_clock;
     if (s->increment) s->opponent_clock += s->increment;

@@ -187,8 +187,8 @@ int CommandLoad(SearchBlock* block);        // "load"
 int CommandName(SearchBlock* block);        // "name"
 int CommandRead(SearchBlock* block);        // "read"
 int CommandReadAppend(SearchBlock* block);  // "reada"
-// Tools: analysis, annotation, benchmark, perft, test suites, evaluation
-// display and symmetry test (tools.cpp).
+// Tools: analysis, annotation, benchmark, perft, test suites (tools.cpp),
+// evaluation display and symmetry test (evaldisplay.cpp).
 int CommandAnalyze(SearchBlock* block);        // "analyze"
 int CommandAnnotate(SearchBlock* block);       // "annotate"
 int CommandAnnotateHtml(SearchBlock* block);   // "annotateh"

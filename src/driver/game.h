@@ -113,6 +113,9 @@ void RefreshSavedPosition();
 void CloseEngineFiles();
 // The main loop: one cycle per move until the process ends.
 [[noreturn]] void RunMainLoop();
+// The text of a "time used" line: "%3u:%02u" (minutes, seconds) from 6000
+// centiseconds on, "%6.2f" seconds below; the next call overwrites it.
+const char* FormatTimeUsed(int centiseconds);
 
 // Pondering (ponder.cpp): 0 none, 1 the predicted move was played, 2 the
 // ponder search ended by itself, 3 input stopped it (its line is waiting).

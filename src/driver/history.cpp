@@ -43,6 +43,12 @@ void ClearKeptVariation() {
   last_pv.path_depth = 0;
 }
 
+// The rows that take a file name split the line again without "/" as a
+// delimiter, so that a name keeps its directories.
+void SplitKeepingFileName() {
+  nargs = SplitIntoArguments(input_line, args, " \t;=");
+}
+
 // The game began with Black to move when its first record is "pass".
 bool GameBeganWithBlack() {
   if (shared->move_number == 1 && wtm == 1) return false;
@@ -195,6 +201,7 @@ int CommandRemove(SearchBlock* block) {
 }
 
 int CommandSaveGame(SearchBlock* block) {
+  SplitKeepingFileName();
   FILE* out = stdout;
   if (nargs >= 2) {
     out = std::fopen(args[1], "w");
@@ -244,6 +251,7 @@ int CommandSaveGame(SearchBlock* block) {
 }
 
 int CommandSavePos(SearchBlock* block) {
+  SplitKeepingFileName();
   char position[128];
   FormatPositionText(block, position, sizeof position);
   if (nargs >= 2 && std::strcmp(args[1], "*") == 0) {

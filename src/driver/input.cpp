@@ -183,6 +183,7 @@ int IsInputPending() {
 void HandleInputWhileSearching(int ply) {
   if (shared->puzzling) {
     shared->abort_search = 1;
+    FlushLog();
     return;
   }
   SearchBlock* root = shared->block[0];

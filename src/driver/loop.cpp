@@ -11,8 +11,6 @@
 #include "search/records.h"
 #include "search/search.h"
 
-namespace {
-
 // "%3u:%02u" from a minute on, "%6.2f" seconds below.
 const char* FormatTimeUsed(int centiseconds) {
   static char text[32];
@@ -23,6 +21,8 @@ const char* FormatTimeUsed(int centiseconds) {
     std::snprintf(text, sizeof text, "%6.2f", used / 100.0);
   return text;
 }
+
+namespace {
 
 void ChargeOpponent(int used) {
   SharedState* s = shared;
@@ -243,11 +243,13 @@ void RunMainLoop() {
       if (value == -32767) {
         PrintMasked(4095, wtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
         CopyText(pgn_result, kPgnTagSize, wtm ? "0-1" : "1-0");
+        SpeakText(" Checkmate");
       } else if (xboard_mode) {
         PrintMasked(4095, "1/2-1/2 {stalemate}\n");
       } else {
         SetConsoleHighlight();
         PrintMasked(128, "stalemate\n");
+        SpeakText(" Stalemate");
         SetConsoleNormal();
       }
       wtm = !wtm;
@@ -279,6 +281,7 @@ void RunMainLoop() {
         PrintMasked(128, "\n");
         SetConsoleHighlight();
         if (alarm_character) std::printf("%c", alarm_character);
+        SpeakText(text);
         PrintMasked(128, wtm ? "White(%d): %s " : "Black(%d): %s ", s->move_number, text);
         SetConsoleNormal();
         PrintMasked(128, "\n");

@@ -306,6 +306,9 @@ int CommandLog(SearchBlock* block) {
       if (n > 0) next_log_number = n;
     }
   } else {
+    // The output file keeps its directories: the line is split again
+    // without "/" as a delimiter.
+    nargs = SplitIntoArguments(input_line, args, " \t;=");
     ShowLogTail(std::atoi(args[1]), args[2]);
   }
   return kCommandDone;

@@ -300,10 +300,13 @@ void RunAnalyzeMode() {
     if (book_move) shared->moves_out_of_book = 0;
     PrintAnalyzePrompt();
 
-    // A line that stopped the search is still waiting in input_line.
+    // A line that stopped the search is still waiting in input_line. Lines
+    // run as commands from where they came, as the main loop's do.
+    int source = input_stream_source;
     if (search_input_status != 2 || input_line[0] == '\0') {
       bool ended = false;
       for (;;) {
+        source = input_stream_source;
         if (TakeInputLine(1, input_line) < 0) {
           ended = true;
           break;
@@ -322,7 +325,7 @@ void RunAnalyzeMode() {
       TakeBackHalfMoves(block, count);
       continue;
     }
-    if (ExecuteCommand(block) != kNotCommand) {
+    if (ExecuteCommandFrom(block, source) != kNotCommand) {
       RefreshSavedPosition();
       continue;
     }
@@ -361,12 +364,6 @@ int CommandAnnotateHtml(SearchBlock* block) {
   return kCommandDone;
 }
 int CommandAnnotateLatex(SearchBlock* block) {
-  return kCommandDone;
-}
-int CommandEvtest(SearchBlock* block) {
-  return kCommandDone;
-}
-int CommandScore(SearchBlock* block) {
   return kCommandDone;
 }
 int CommandTest(SearchBlock* block) {

@@ -162,4 +162,87 @@ TEST_F(Decisions, DrawOfferThresholds) {
   CopyText(pgn_result, kPgnTagSize, "*");
 }
 
+// The claims after a move of the opponent (made at the game root) and after
+// the engine's own move (tried and taken back).
+class Claims : public Decisions {
+ protected:
+  // Plays a move at the game root and runs the claims after it; returns what
+  // they printed.
+  std::string PlayAndClaim(const char* text) {
+    SearchBlock* root = shared->block[0];
+    Move move = ParseMoveText(root, text, 0, wtm, 1, 0);
+    EXPECT_NE(move, 0u) << text;
+    ApplyGameMove(root, move, wtm);
+    testing::internal::CaptureStdout();
+    ClaimDraws(root, 0);
+    std::string printed = testing::internal::GetCapturedStdout();
+    wtm = !wtm;
+    return printed;
+  }
+};
+
+// The start position comes back for the third time with the eighth knight
+// move; when that move also ends fifty moves without a capture or a pawn
+// move, only the 50-move rule is claimed.
+TEST_F(Claims, FiftyMoveClaimSuppressesTheRepetitionClaim) {
+  struct Case {
+    int rule_50_before;
+    const char* console;
+    const char* result_line;
+  } cases[] = {
+      {92, "I claim a draw by the 50 move rule.\n", "1/2-1/2 {Drawn by 50-move rule}\n"},
+      {0, "I claim a draw by 3-fold repetition.\n", "1/2-1/2 {Drawn by 3-fold repetition}\n"},
+  };
+  const char* moves[] = {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule_50_before);
+    SetUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    shared->block[0]->ply_state[0].rule_50 = static_cast<uint8_t>(c.rule_50_before);
+    for (const char* text : moves) EXPECT_EQ(PlayAndClaim(text), "") << text;
+    EXPECT_EQ(PlayAndClaim("Ng8"), c.console);
+    EXPECT_EQ(shared->block[0]->ply_state[0].rule_50, c.rule_50_before + 8);
+    // In xboard mode the interface gets the result line.
+    xboard_mode = 1;
+    shared->display_mask = 0xf40;
+    wtm = 0;
+    testing::internal::CaptureStdout();
+    ClaimDraws(shared->block[0], 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.result_line);
+    xboard_mode = 0;
+    shared->display_mask = 0xcff;
+  }
+}
+
+// King and knight against king: claimed when the engine's previous search
+// value is the draw value, and not otherwise.
+TEST_F(Claims, InsufficientMaterialNeedsTheDrawValue) {
+  SetUpFen("8/8/4k3/8/8/8/3NK3/8 w - - 0 1");
+  previous_value = 25;
+  EXPECT_EQ(PlayAndClaim("Kf2"), "");
+  previous_value = 0;
+  EXPECT_EQ(PlayAndClaim("Kd6"), "I claim a draw due to insufficient material.\n");
+
+  // After the engine's own move the claim names that move; in xboard mode
+  // its result line waits until the move has been announced. The position
+  // stays as it was.
+  SearchBlock* root = shared->block[0];
+  const uint64_t key = root->pos.hash_key;
+  const Move move = ParseMoveText(root, "Nb3", 0, wtm, 1, 0);
+  ASSERT_NE(move, 0u);
+  testing::internal::CaptureStdout();
+  ClaimDraws(root, move);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "I claim a draw due to insufficient material after my move.\n");
+  xboard_mode = 1;
+  shared->display_mask = 0xf40;
+  testing::internal::CaptureStdout();
+  ClaimDraws(root, move);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  PrintDeferredClaims();
+  PrintDeferredClaims();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1/2-1/2 {Insufficient material}\n");
+  EXPECT_EQ(root->pos.hash_key, key);
+}
+
 }  // namespace

@@ -90,6 +90,9 @@ TEST_F(Clocks, ChargeClock) {
       {"... and then gets the increment", 500, 8000, 10, 1, 100, 900, 0, 100, 8000, 9, 1, false},
       {"opponent with increment", 30000, 6000, 40, 1, 100, 2500, 1, 30000, 3600, 40, 1, false},
       {"opponent over the clock", 30000, 600, 40, 1, 0, 2500, 1, 30000, 0, 40, 1, false},
+      // The negative time that ends "tt" is charged too: it adds to the clock.
+      {"negative time for the engine", 5000, 8000, 10, 0, 0, -300, 0, 5300, 8000, 9, 0, false},
+      {"negative time for the opponent", 5000, 8000, 10, 0, 0, -300, 1, 5000, 8300, 10, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,13 +67,17 @@ TEST(EngineStartUp, XboardAnnouncesItselfBeforeTheBanner) {
   }
 }
 
-TEST(EngineStartUp, XboardArgumentMeansNoPrompts) {
-  EngineProcess engine;
-  engine.Start({"xboard"});
-  engine.CloseInput();
-  EXPECT_EQ(engine.Wait(), 0);
-  engine.ReadToEnd();
-  EXPECT_EQ(engine.output().find("White(1): "), std::string::npos) << engine.output();
+TEST(EngineStartUp, NoPromptsForAnInterfaceOrAChessServer) {
+  for (const char* mode : {"xboard", "ics"}) {
+    EngineProcess engine;
+    engine.Start({mode});
+    engine.Send("mn\n");
+    engine.CloseInput();
+    EXPECT_EQ(engine.Wait(), 0);
+    engine.ReadToEnd();
+    EXPECT_NE(engine.output().find("usage:  mn <number>\n"), std::string::npos) << mode;
+    EXPECT_EQ(engine.output().find("White(1): "), std::string::npos) << engine.output();
+  }
 }
 
 TEST(EngineStartUp, ArgumentPasses) {
@@ -309,6 +313,52 @@ TEST(EngineGame, AConsoleGameToMate) {
   std::string log = engine.ReadFile("log.001");
   EXPECT_NE(log.find("White(1): " + played[0] + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("0-1 {Black mates}"), std::string::npos);
+}
+
+TEST(EngineGame, MateAndStalemateOnTheEnginesTurn) {
+  // The engine plays Black and has no move: the result is shown, the turn
+  // passes to White with the next move number, and nothing is recorded.
+  struct Case {
+    const char* fen;
+    const char* result;
+  } cases[] = {
+      {"k7/8/1Q6/8/8/8/8/7K b - -", "stalemate\n"},
+      {"k7/1Q6/1K6/8/8/8/8/8 b - -", "1-0 {White mates}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    EngineProcess engine;
+    engine.Start();
+    engine.Send(std::string("setboard ") + c.fen + "\n");
+    ASSERT_TRUE(engine.ReadUntil("Black(1): "));
+    std::string history = engine.ReadFile("game.001");
+    engine.Send("go\n");
+    ASSERT_TRUE(engine.ReadUntil(c.result));
+    ASSERT_TRUE(engine.ReadUntil("White(2): ", 20, engine.output().find(c.result)));
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(), 0);
+    EXPECT_EQ(engine.output().find("Black(1): ", engine.output().find(c.result)),
+              std::string::npos);
+    EXPECT_EQ(engine.ReadFile("game.001"), history);
+  }
+}
+
+TEST(EngineGame, TheSpeechProgramHearsTheMoveAndTheEnd) {
+  EngineProcess engine;
+  engine.WriteFile("ostrak_speak", "#!/bin/sh\necho \"$*\" >> spoken\n");
+  ASSERT_EQ(std::system(("chmod +x '" + engine.Path("ostrak_speak") + "'").c_str()), 0);
+  engine.Start({"sd 1"});
+  engine.Send("speech on\ne4\n");
+  ASSERT_TRUE(engine.ReadUntil("White(2): "));
+  std::smatch found;
+  std::regex announcement("Black\\(1\\): (\\S+) \n");
+  ASSERT_TRUE(std::regex_search(engine.output(), found, announcement)) << engine.output();
+  std::string reply = found[1];
+  engine.Send("setboard k7/8/1Q6/8/8/8/8/7K b - -\ngo\n");
+  ASSERT_TRUE(engine.ReadUntil("stalemate\n"));
+  engine.Send("quit\n");
+  EXPECT_EQ(engine.Wait(), 0);
+  EXPECT_EQ(engine.ReadFile("spoken"), reply + "\nStalemate\n");
 }
 
 TEST(EngineGame, NoPonderingWhereInputCannotStopIt) {

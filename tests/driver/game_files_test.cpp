@@ -1,4 +1,5 @@
-// The numbering of the log files and the records of the game-history file.
+// The numbering of the log files, the records of the game-history file and
+// the time-used text of the main loop.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,6 +53,16 @@ TEST_F(LogNumbers, AllNumbersTakenGives300) {
   for (int n = 1; n <= 300; n++) CreateLog(n);
   EXPECT_EQ(FindFreeLogNumber(), 300);
   EXPECT_EQ(FindFreeLogNumber(), 301);
+}
+
+TEST(TimeUsed, SecondsBelowAMinuteThenMinutes) {
+  const struct {
+    int centiseconds;
+    const char* text;
+  } cases[] = {{0, "  0.00"},    {5999, " 59.99"},  {6000, "  1:00"},
+               {6099, "  1:00"}, {61234, " 10:12"}, {6000000, "1000:00"}};
+  for (const auto& c : cases)
+    EXPECT_STREQ(FormatTimeUsed(c.centiseconds), c.text) << c.centiseconds;
 }
 
 TEST(FileNames, TooLongNamesAreRefused) {

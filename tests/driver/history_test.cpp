@@ -71,8 +71,7 @@ class GameHistory : public testing::Test {
   FILE* saved_history = nullptr;
 };
 
-// Runs the commands with the working directory in a scratch directory, so
-// that file names hold no "/" (which the command split takes as a blank).
+// Runs the commands with the working directory in a scratch directory.
 class InScratchDirectory {
  public:
   InScratchDirectory() {
@@ -202,6 +201,26 @@ TEST_F(GameHistory, SavegameLayout) {
   // A directory cannot be opened for writing.
   ASSERT_EQ(mkdir(scratch.Path("sub").c_str(), 0700), 0);
   EXPECT_EQ(Output("savegame sub"), "unable to open sub for write.\n");
+}
+
+// The command split takes "/" for a blank; the file names of these rows keep
+// their directories.
+TEST_F(GameHistory, FileNamesWithDirectories) {
+  PlayAll({"e4", "e5"});
+  std::string directory = MakeScratchDirectory("paths");
+  ASSERT_FALSE(directory.empty());
+  ASSERT_EQ(mkdir((directory + "/sub").c_str(), 0700), 0);
+  std::string game = directory + "/sub/game.pgn";
+  EXPECT_EQ(Output("savegame " + game), "PGN save complete.\n");
+  EXPECT_EQ(ReadWholeFile(game), TagLines() + "\n1. e4 e5 *\n");
+  std::string position = directory + "/sub/pos.txt";
+  EXPECT_EQ(Output("savepos=" + position), "FEN save complete.\n");
+  EXPECT_EQ(ReadWholeFile(position),
+            "setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq\nexit\n");
+  std::string missing = directory + "/none/pos.txt";
+  EXPECT_EQ(Output("savepos " + missing), "unable to open " + missing + " for write.\n");
+  EXPECT_EQ(Output("savegame " + missing), "unable to open " + missing + " for write.\n");
+  std::system(("rm -rf '" + directory + "'").c_str());
 }
 
 TEST_F(GameHistory, SetupWithBlackToMove) {

@@ -175,10 +175,20 @@ TEST_F(PipedInput, TwoLinesInOneCall) {
 
 TEST_F(PipedInput, BusyCommandsWhileThinking) {
   shared->thinking = 1;
-  // Refused, and the search goes on.
-  Send("undo\n");
+  post = 0;
+  // "post" runs at once, "undo" is refused, and the search goes on.
+  Send("post\nundo\n");
+  shared->display_mask = 0xcff;
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
   HandleInputWhileSearching(1);
+  std::fflush(stdout);
+  std::string shown = testing::internal::GetCapturedStdout();
+  shared->display_mask = 0;
+  EXPECT_EQ(post, 1);
+  post = 0;
   EXPECT_EQ(shared->abort_search, 0);
+  EXPECT_NE(shown.find("undo\ncommand not legal now.\n"), std::string::npos) << shown;
   // "new" marks the new game and stops the search; its line stays.
   Send("new\n");
   HandleInputWhileSearching(1);

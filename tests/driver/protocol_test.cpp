@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/command_output.h"
 #include "driver/engine_pipe.h"
 #include "driver/game.h"
 #include "position/position.h"
@@ -420,6 +421,122 @@ TEST_F(XboardGame, MoveNumberOutOfRangeRefused) {
   for (const char* line : {"mn -4", "mn 0", "mn 99999999999", "mn x"}) Send(&engine, line);
   Sync();
   EXPECT_EQ(LinesStartingWith(engine, "usage:  mn <number>").size(), 4u);
+}
+
+// Without a known reply and with less than 20 centiseconds for the short
+// search that would choose one, there is no pondering.
+TEST(Pondering, NoTimeToChooseAMoveGivesNoPondering) {
+  SetUpFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+  if (!transposition_table) AllocateHashTable(65536);
+  ClearHashTables();
+  ResetGameDefaults();
+  ponder = 1;
+  force_mode = 0;
+  game_over = 0;
+  ponder_move = 0;
+  shared->sudden_death = 1;
+  shared->engine_clock = shared->opponent_clock = 400;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ThinkOnOpponentTime(0), 0);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("puzzling"), std::string::npos);
+  EXPECT_EQ(printed.find("[pondering]"), std::string::npos);
+  EXPECT_STREQ(hint, "none");
+  EXPECT_EQ(ponder_move, 0u);
+  EXPECT_EQ(shared->pondering, 0);
+  ResetGameDefaults();
+}
+
+// Rows that set game-level values, run in this process.
+class GameFlowRows : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_log = log_file;
+    log_file = nullptr;
+    shared->thinking = shared->pondering = 0;
+  }
+  void TearDown() override {
+    log_file = saved_log;
+    server_channel = 0;
+    server_channel_title[0] = '\0';
+    shared->computer_opponent = 0;
+    engine_rating = opponent_rating = 2500;
+    draw_score = 1;
+    CopyText(pgn_result, kPgnTagSize, "*");
+    CopyText(pgn_white, kPgnTagSize, "unknown");
+    CopyText(pgn_black, kPgnTagSize, "Ostrak 20.14");
+    force_mode = 0;
+    SetUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  }
+  FILE* saved_log = nullptr;
+};
+
+TEST_F(GameFlowRows, ChannelNumberAndTitle) {
+  server_channel = 3;
+  Output("channel 0 Title");
+  EXPECT_EQ(server_channel, 3);
+  EXPECT_STREQ(server_channel_title, "Title");
+  Output("channel 5 **x*");
+  EXPECT_EQ(server_channel, 5);
+  EXPECT_STREQ(server_channel_title, "x");
+  // A title longer than the field is cut to 31 characters.
+  Output("channel 5 " + std::string(40, 't'));
+  EXPECT_EQ(std::string(server_channel_title), std::string(31, 't'));
+  EXPECT_EQ(Output("channel"), "usage:  channel <n> [title]\n");
+}
+
+TEST_F(GameFlowRows, RatingsSetTheDrawScore) {
+  struct Case {
+    const char* line;
+    int computer, engine, opponent, draw;
+  } cases[] = {
+      {"rating 0 0", 0, 2500, 2300, -20},       {"rating 2400 2450", 0, 2400, 2450, 20},
+      {"rating 2450 2400", 0, 2450, 2400, 1},   {"rating 2700 2300", 0, 2700, 2300, -30},
+      {"rating 2900 2300", 0, 2900, 2300, -50}, {"rating 0 0", 1, 2500, 2300, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    shared->computer_opponent = c.computer;
+    Output(c.line);
+    EXPECT_EQ(engine_rating, c.engine);
+    EXPECT_EQ(opponent_rating, c.opponent);
+    EXPECT_EQ(draw_score, c.draw);
+  }
+  EXPECT_EQ(Output("rating 2400"), "usage:  rating <ostrak> <opponent>\n");
+}
+
+TEST_F(GameFlowRows, ResultTakesTheWholeResultWord) {
+  Output("result 1/2-1/2 {Draw agreed}");
+  EXPECT_STREQ(pgn_result, "1/2-1/2");
+  Output("result *");
+  EXPECT_STREQ(pgn_result, "1/2-1/2");
+  Output("result 0-1 {Black mates}");
+  EXPECT_STREQ(pgn_result, "0-1");
+}
+
+// "go" gives the engine's name to the side it now plays.
+TEST_F(GameFlowRows, GoSwapsTheNamesToTheSideToMove) {
+  force_mode = 1;
+  wtm = 1;
+  EXPECT_EQ(RunCaptured("go").result, kThinkNow);
+  EXPECT_EQ(force_mode, 0);
+  EXPECT_STREQ(pgn_white, "Ostrak 20.14");
+  EXPECT_STREQ(pgn_black, "unknown");
+  RunCaptured("go");  // White again: the names stay
+  EXPECT_STREQ(pgn_white, "Ostrak 20.14");
+}
+
+TEST_F(GameFlowRows, WildSevenSetsUpKingsAndPawns) {
+  EXPECT_EQ(Output("wild 3"), "sorry, only wild7 implemented at present\n");
+  EXPECT_EQ(Output("wild"), "usage:  wild <value>\n");
+  Output("wild 7");
+  const Position& p = shared->block[0]->pos;
+  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(p.board[60], -kKing);  // e8
+  EXPECT_EQ(p.board[3], kKing);    // d1
+  for (int square : {53, 54, 55}) EXPECT_EQ(p.board[square], -kPawn) << square;
+  for (int square : {8, 9, 10}) EXPECT_EQ(p.board[square], kPawn) << square;
+  EXPECT_EQ(p.white_pieces + p.black_pieces, 0);
 }
 
 // At the console "force" replaces the last half-move, here the engine's

@@ -1,7 +1,6 @@
 // The settings commands: table sizes, display options, search settings,
 // threads, the log, paths and the tablebase rows.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -510,14 +509,12 @@ TEST_F(LogRows, TheTailOfTheLog) {
   std::string all = Output("log +100");
   EXPECT_NE(all.find("line 1 \n"), std::string::npos) << all;
 
-  // The file name is a word of the command split, so it holds no "/".
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(directory.c_str()), 0);
-  EXPECT_EQ(Output("log +1 tail.txt"), "");
-  ASSERT_EQ(chdir(cwd), 0);
-  std::string written = ReadWholeFile(directory + "/tail.txt");
-  EXPECT_EQ(written.rfind("line 6 \n"), written.size() - 8) << written;
+  // The output file is named with its directories.
+  std::string name = directory + "/tail.txt";
+  EXPECT_EQ(Output("log +1 " + name), "");
+  EXPECT_EQ(ReadWholeFile(name), "line 6 \n");
+  EXPECT_EQ(Output("log=+2=" + name), "");
+  EXPECT_EQ(ReadWholeFile(name), "line 5 \nline 6 \n");
 }
 
 }  // namespace

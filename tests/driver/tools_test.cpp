@@ -262,6 +262,27 @@ TEST_F(AnalyzeMode, AnalyzeWhileAnalysingAndOneExitLeaves) {
   Finish();
 }
 
+// At the console the loop's lines are the user's: a "!" line reaches the
+// shell as it does in the main loop. A depth limit ends each search, as input
+// from a pipe is not polled.
+TEST(AnalyzeConsole, ShellLinesAndMoves) {
+  EngineProcess engine;
+  engine.Start();
+  engine.Send("sd 2\nanalyze\n!touch touched\ne4\nexit\nsavepos\nquit\n");
+  engine.CloseInput();
+  ASSERT_EQ(engine.Wait(), 0);
+  engine.ReadToEnd();
+  const std::string& out = engine.output();
+  EXPECT_NE(out.find("analyze.White(1): "), std::string::npos) << out;
+  EXPECT_NE(out.find("White(1): e4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("analyze complete.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq\n"),
+            std::string::npos)
+      << out;
+  std::ifstream touched(engine.Path("touched"));
+  EXPECT_TRUE(touched.good());
+}
+
 TEST_F(AnalyzeMode, TheEndOfInputEndsTheLoopAndTheProcess) {
   StartAnalysis();
   engine.Send("d4\n");
