@@ -191,7 +191,11 @@ int InterpretLine(SearchBlock* block, int source) {
   bool busy = shared->thinking || shared->pondering;
   if (busy && row.busy == kCommandBusy && row.handler != CommandTime) return kCommandBusy;
   if (busy && row.busy == kCommandAbort) {
-    if (row.handler == CommandNew) new_game_pending = 1;
+    if (row.handler == CommandNew) {
+      new_game_pending = 1;
+      // As "new" itself does: an interface's new game has no depth limit.
+      if (xboard_mode) search_depth_limit = 0;
+    }
     // An interface's "force" during a search still holds from the engine's
     // next move on: the move found so far is played, then no more.
     if (row.handler == CommandForce && xboard_mode) force_mode = 1;

@@ -177,6 +177,16 @@ TEST_F(BusyCommands, RowsMarkedBusyAnswerWithoutRunning) {
   }
 }
 
+TEST_F(BusyCommands, NewFromAnInterfaceDuringASearchLiftsTheDepthLimit) {
+  shared->thinking = 1;
+  xboard_mode = 1;
+  search_depth_limit = 5;
+  EXPECT_EQ(RunLine("new"), kCommandAbort);
+  EXPECT_EQ(new_game_pending, 1);
+  EXPECT_EQ(search_depth_limit, 0);
+  xboard_mode = 0;
+}
+
 TEST_F(BusyCommands, ForceFromAnInterfaceHoldsAfterTheSearch) {
   shared->thinking = 1;
   force_mode = 0;
