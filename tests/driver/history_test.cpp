@@ -98,7 +98,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 std::string Today() {
   std::time_t now = std::time(nullptr);
   std::tm* t = std::localtime(&now);
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%4d.%02d.%02d", t->tm_year + 1900, t->tm_mon + 1, t->tm_mday);
   return text;
 }
