@@ -1,23 +1,127 @@
-// Book and learning commands.
+// The book commands: "book" with its options and book creation, "bookw" and
+// "show".
 #include "driver/commands.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/book.h"
 #include "driver/game.h"
+#include "driver/input.h"
+#include "position/position.h"
+
+namespace {
+
+void CloseBookStream(FILE** file) {
+  if (*file) std::fclose(*file);
+  *file = nullptr;
+}
+
+}  // namespace
+
+void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
+  const char* option = words[1];
+  if (std::strcmp(option, "create") == 0) {
+    CreateBookFromPgn(block, count, words);
+  } else if (std::strcmp(option, "off") == 0) {
+    CloseBookStream(&book_file);
+    CloseBookStream(&books_file);
+    CloseBookStream(&computer_book_file);
+    start_book_file = nullptr;
+    PrintMasked(4095, "book file disabled.\n");
+  } else if (std::strcmp(option, "on") == 0) {
+    if (book_file) return;
+    char path[kFileNameSize];
+    if (BuildFileName(path, sizeof path, book_path, "book.bin"))
+      book_file = std::fopen(path, "rb+");
+    if (start_book_file == books_file) start_book_file = nullptr;
+    CloseBookStream(&books_file);
+    if (BuildFileName(path, sizeof path, book_path, "books.bin"))
+      books_file = std::fopen(path, "rb+");
+    start_book_file = books_file;
+    PrintMasked(4095, "book file enabled.\n");
+  } else if (std::strcmp(option, "mask") == 0) {
+    const bool accept = std::strcmp(words[2], "accept") == 0;
+    const bool reject = std::strcmp(words[2], "reject") == 0;
+    if (count < 4 || (!accept && !reject)) {
+      PrintMasked(4095, "usage:  book mask accept|reject value\n");
+    } else if (accept) {
+      book_accept_mask = ParseAnnotationMarks(words[3]);
+      book_reject_mask &= ~book_accept_mask;
+    } else {
+      book_reject_mask = ParseAnnotationMarks(words[3]);
+      book_accept_mask &= ~book_reject_mask;
+    }
+  } else if (std::strcmp(option, "random") == 0) {
+    if (count < 3) {
+      PrintMasked(4095, "usage:  book random <n>\n");
+      return;
+    }
+    book_random = std::atoi(words[2]);
+    if (book_random == 0)
+      PrintMasked(4095, "play best book line after search.\n");
+    else if (book_random == 1)
+      PrintMasked(4095, "choose from book moves randomly (using weights.)\n");
+    else
+      PrintMasked(4095, "valid options are 0-1.\n");
+  } else if (std::strcmp(option, "trigger") == 0) {
+    if (count < 3) {
+      PrintMasked(4095, "usage:  book trigger <n>\n");
+      return;
+    }
+    book_trigger = std::atoi(words[2]);
+    PrintMasked(4095, "search book moves if the most popular was not played\n");
+    PrintMasked(4095, "at least %d times.\n", book_trigger);
+  } else if (std::strcmp(option, "width") == 0) {
+    if (count < 3) {
+      PrintMasked(4095, "usage:  book width <n>\n");
+      return;
+    }
+    book_width = std::atoi(words[2]);
+    PrintMasked(4095, "choose from %d best moves.\n", book_width);
+  } else {
+    PrintMasked(4095, "usage:  book [option] [filename] [maxply] [minplay]\n");
+  }
+}
 
 int CommandBookWeights(SearchBlock* block) {
+  if (nargs < 2) {
+    PrintMasked(128, "frequency (freq)..............%4.2f\n", book_weight_freq);
+    PrintMasked(128, "static evaluation (eval)......%4.2f\n", book_weight_eval);
+    PrintMasked(128, "learning (learn)..............%4.2f\n", book_weight_learn);
+    PrintMasked(128, "CAP (CAP score)...............%4.2f\n", book_weight_cap);
+    return kCommandDone;
+  }
+  // A weight word without a value changes nothing.
+  if (nargs < 3) return kCommandDone;
+  float value = static_cast<float>(std::atof(args[2]));
+  if (std::strcmp(args[1], "freq") == 0)
+    book_weight_freq = value;
+  else if (std::strcmp(args[1], "eval") == 0)
+    book_weight_eval = value;
+  else if (std::strcmp(args[1], "learn") == 0)
+    book_weight_learn = value;
+  else if (std::strcmp(args[1], "CAP") == 0)
+    book_weight_cap = value;
   return kCommandDone;
 }
+
 int CommandBook(SearchBlock* block) {
+  // File names keep their "/" and "=": only blanks, tabs and ";" separate.
+  nargs = SplitIntoArguments(input_line, args, " \t;");
+  ExecuteBookCommand(block, nargs, args);
   return kCommandDone;
 }
-int CommandImport(SearchBlock* block) {
-  return kCommandDone;
-}
-int CommandLearn(SearchBlock* block) {
-  return kCommandDone;
-}
+
 int CommandShow(SearchBlock* block) {
-  return kCommandDone;
-}
-int CommandStore(SearchBlock* block) {
+  if (nargs < 2) {
+    std::printf("usage:  show book\n");
+    return kCommandDone;
+  }
+  if (MatchesCommandWord("book", args[1])) {
+    show_book = !show_book;
+    PrintMasked(128, show_book ? "show book statistics\n" : "don't show book statistics\n");
+  }
   return kCommandDone;
 }

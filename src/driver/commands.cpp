@@ -9,6 +9,7 @@
 #include "search/records.h"
 
 int command_source = kFromData;
+int running_line_source = kFromData;
 
 int MatchesCommandWord(const char* command, const char* word) {
   return std::strncmp(command, word, std::strlen(word)) == 0;
@@ -201,7 +202,11 @@ int InterpretLine(SearchBlock* block, int source) {
     if (row.handler == CommandForce && xboard_mode) force_mode = 1;
     return kCommandAbort;
   }
-  return row.handler(block);
+  int outer_source = running_line_source;
+  running_line_source = source;
+  int result = row.handler(block);
+  running_line_source = outer_source;
+  return result;
 }
 
 }  // namespace

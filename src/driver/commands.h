@@ -46,6 +46,10 @@ constexpr int kFromInputFile = 4;  // a file given to "input"
 // row runs itself count as data unless that row says otherwise; on return the
 // caller's value is back.
 extern int command_source;
+// The source of the line whose row is running now, for rows that open a
+// stream of further commands ("input"): a data file's "input" line gives a
+// data stream, never one whose "!" lines reach the shell.
+extern int running_line_source;
 
 // Interprets `input_line` on the root block; returns one of the values above.
 int ExecuteCommand(SearchBlock* block);

@@ -29,6 +29,8 @@ int ponder = 1, accept_draws = 1, offer_draws = 1, resign_score = 9, resign_coun
     draw_count = 5;
 int draw_score = 1, learning = 7, book_width = 5, colour_output = 1, long_algebraic;
 int engine_rating = 2500, opponent_rating = 2500;
+int learning_trigger = 33, learning_cutoff = -200;
+int learn_values[11], learn_depths[11];
 
 int search_depth_limit;
 uint64_t search_node_limit;
@@ -61,6 +63,7 @@ char pgn_event[kPgnTagSize] = "?", pgn_site[kPgnTagSize] = "?", pgn_round[kPgnTa
 char pgn_white[kPgnTagSize] = "unknown", pgn_white_elo[kPgnTagSize];
 char pgn_black[kPgnTagSize] = "Ostrak 20.14", pgn_black_elo[kPgnTagSize];
 char pgn_result[kPgnTagSize] = "*";
+char pgn_date[kPgnTagSize] = "????.??.??";
 
 char log_file_name[kFileNameSize], history_file_name[kFileNameSize];
 
@@ -81,6 +84,7 @@ uint64_t adaptive_nps, adaptive_hash_min, adaptive_hash_max;
 uint64_t adaptive_pawn_min, adaptive_pawn_max;
 float book_weight_freq = 1.0f, book_weight_learn = 1.0f, book_weight_cap = 0.7f,
       book_weight_eval = 0.5f;
+int book_random = 1, book_accept_mask = ~3, book_reject_mask = 3, book_trigger = 20, show_book;
 
 int CopyText(char* buffer, int size, const char* text) {
   if (size <= 0) return 0;

@@ -35,6 +35,11 @@ extern char server_channel_title[32];  // title of the report channel; empty for
 extern int ponder, accept_draws, offer_draws, resign_score, resign_count, draw_count;
 extern int draw_score, learning, book_width, colour_output, long_algebraic;
 extern int engine_rating, opponent_rating;
+// Position learning: the fall of the evaluation (centipawns) that stores a
+// position, and the lowest earlier value for which a fall counts.
+extern int learning_trigger, learning_cutoff;
+// Book learning: value and depth of the engine's n-th search out of book (1..10).
+extern int learn_values[11], learn_depths[11];
 
 // Search limits and search settings set by commands.
 extern int search_depth_limit;      // "sd"; 0 none
@@ -71,6 +76,8 @@ extern char pgn_event[kPgnTagSize], pgn_site[kPgnTagSize], pgn_round[kPgnTagSize
 extern char pgn_white[kPgnTagSize], pgn_white_elo[kPgnTagSize];
 extern char pgn_black[kPgnTagSize], pgn_black_elo[kPgnTagSize];
 extern char pgn_result[kPgnTagSize];
+// The date of the last PGN game read ("????.??.??" until one is read).
+extern char pgn_date[kPgnTagSize];
 
 // File names of the log and the game-history file. They hold any name built
 // from a directory setting (at most 127 characters) and a file number.
@@ -85,6 +92,10 @@ extern FILE* start_book_file;      // the start book in use: books_file or compu
 extern FILE* book_learn_file;      // book.lrn
 extern FILE* position_file;        // position.bin
 extern FILE* position_learn_file;  // position.lrn
+// "name" may make a special player's book the main book for one game; this
+// closes it and puts book.bin back (a new game calls it). Does nothing when
+// no such book is in use.
+void RestoreNormalBookFile();
 
 // Builds "directory/name" into a buffer of size bytes. Returns 1, or 0 and an
 // empty buffer when the name does not fit.
@@ -169,5 +180,10 @@ extern uint64_t adaptive_nps, adaptive_hash_min, adaptive_hash_max;
 extern uint64_t adaptive_pawn_min, adaptive_pawn_max;
 // Book selection weights ("mode", "bookw").
 extern float book_weight_freq, book_weight_learn, book_weight_cap, book_weight_eval;
+// Book move choice ("book", "show"): random choice by weight (1) or a search
+// among the candidates (0); the status bits preferred and those shown as not
+// playable; the played count below which tournament mode searches; whether
+// the screening tables are printed.
+extern int book_random, book_accept_mask, book_reject_mask, book_trigger, show_book;
 // Runs the external speech program with the text when "speech" is on.
 void SpeakText(const char* text);

@@ -272,6 +272,8 @@ void ResetForNewGame(int save) {
   shared->trojan_check = 0;
   shared->computer_opponent = 0;
   if (!books_retired) start_book_file = books_file;
+  // A special player's own book served the last game only.
+  RestoreNormalBookFile();
   shared->draw_value[0] = shared->draw_value[1] = 0;
   wtm = 1;
   shared->move_number = 1;

@@ -366,6 +366,3 @@ int CommandAnnotateHtml(SearchBlock* block) {
 int CommandAnnotateLatex(SearchBlock* block) {
   return kCommandDone;
 }
-int CommandTest(SearchBlock* block) {
-  return kCommandDone;
-}

@@ -1,0 +1,318 @@
+// Test suites: each position of a file is set up and searched as a game move
+// would be, and the move found is judged against the listed solution moves.
+// The search itself stops a test position early once its best move has been
+// right for `exitcnt` iterations in a row.
+#include "driver/testsuite.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/commands.h"
+#include "driver/game.h"
+#include "driver/input.h"
+#include "position/position.h"
+#include "search/records.h"
+#include "search/search.h"
+
+namespace {
+
+const char kRule[] = "======================================================================";
+
+constexpr int kMaxSolutions = static_cast<int>(sizeof solution_moves / sizeof solution_moves[0]);
+
+// The totals of one run.
+struct RunTotals {
+  int right = 0;
+  int wrong = 0;
+  uint64_t nodes = 0;
+  float depth = 0;  // sum of the depths reached, in plies
+  int time = 0;     // centiseconds
+};
+
+// Word buffers for splitting a file line; the command split keeps `args`.
+char word_store[kArgumentBuffers][kArgumentSize];
+char* words[kArgumentBuffers];
+
+int SplitLine(const char* line) {
+  for (int i = 0; i < kArgumentBuffers; i++) words[i] = word_store[i];
+  return SplitIntoArguments(line, words, " ;");
+}
+
+// Reads the next line of the file into input_line, without its line feed and
+// with carriage returns made blanks. 0 at the end of the file.
+int ReadTestLine(FILE* file) {
+  if (std::fgets(input_line, kInputLineSize, file) == nullptr) {
+    input_line[0] = '\0';
+    return 0;
+  }
+  char* feed = std::strchr(input_line, '\n');
+  if (feed) *feed = '\0';
+  for (char* c = input_line; *c != '\0'; c++)
+    if (*c == '\r') *c = ' ';
+  return 1;
+}
+
+// No book move is to be played during a run: the main book and the active
+// start book are closed and forgotten. The start book is one of the two
+// start-book streams, which forgets it as well, so no closed stream is used
+// again when a new game selects the start book.
+void CloseBooks() {
+  if (book_file) std::fclose(book_file);
+  book_file = nullptr;
+  if (start_book_file) {
+    std::fclose(start_book_file);
+    if (books_file == start_book_file) books_file = nullptr;
+    if (computer_book_file == start_book_file) computer_book_file = nullptr;
+    start_book_file = nullptr;
+  }
+}
+
+// Parses a solution word for the side to move and lists it, or prints the
+// board when it is no legal move.
+void AddSolution(SearchBlock* block, char* word) {
+  Move move = ParseMoveText(block, word, 0, wtm, 0, 0);
+  if (move == 0) {
+    PrintBoardDiagram(stdout, &block->pos);
+    return;
+  }
+  if (solution_count >= kMaxSolutions) return;
+  solution_moves[solution_count++] = move;
+  PrintMasked(4095, "%d. %s%s", solution_count, FormatMoveText(block, move, 0, wtm),
+              avoid_solutions ? "? " : "  ");
+}
+
+// Searches the root position as for a game move and judges the move found.
+void SearchAndJudge(SearchBlock* block, RunTotals& totals) {
+  ClearHashTables();
+  last_pv.path_depth = 0;
+  shared->thinking = 1;
+  block->ply_state[1] = block->ply_state[0];
+  DeepenSearch(wtm, 1, 0);
+  shared->thinking = 0;
+  totals.nodes += block->nodes_searched;
+  // A position without a legal move is not iterated: its depth and time are
+  // 0, not what an earlier search left.
+  if (shared->root_move_count > 0) {
+    totals.depth += static_cast<float>(shared->iteration_depth);
+    int elapsed = static_cast<int>(shared->search_clock_now - shared->search_clock_start);
+    if (elapsed > 0) totals.time += elapsed;
+  }
+
+  const PrincipalVariation& line = block->pv[0];
+  Move answer = line.pathl >= 1 ? line.path[1] : 0;
+  bool listed = false;
+  for (int i = 0; i < solution_count && i < kMaxSolutions; i++)
+    if (answer != 0 && solution_moves[i] == answer) listed = true;
+  bool right = solution_count > 0 ? listed != (avoid_solutions != 0) : avoid_solutions != 0;
+  if (right)
+    totals.right++;
+  else
+    totals.wrong++;
+  PrintMasked(4095,
+              right ? "----------------------> solution correct (%d/%d).\n"
+                    : "----------------------> solution incorrect (%d/%d).\n",
+              totals.right, totals.right + totals.wrong);
+}
+
+void PrintSummary(const RunTotals& totals) {
+  const int positions = totals.right + totals.wrong;
+  if (positions == 0) return;
+  // A run timed at 0 centiseconds counts as 1.
+  const uint64_t time = totals.time > 0 ? static_cast<uint64_t>(totals.time) : 1;
+  PrintMasked(4095, "\n\n\n");
+  PrintMasked(4095, "test results summary:\n\n");
+  PrintMasked(4095, "total positions searched..........%12d\n", positions);
+  PrintMasked(4095, "number right......................%12d\n", totals.right);
+  PrintMasked(4095, "number wrong......................%12d\n", totals.wrong);
+  PrintMasked(4095, "percentage right..................%12d\n", 100 * totals.right / positions);
+  PrintMasked(4095, "percentage wrong..................%12d\n", 100 * totals.wrong / positions);
+  PrintMasked(4095, "total nodes searched..............%12llu\n",
+              static_cast<unsigned long long>(totals.nodes));
+  PrintMasked(4095, "average search depth..............%12.1f\n", totals.depth / positions);
+  PrintMasked(4095, "nodes per second..................%12d\n",
+              static_cast<int>(totals.nodes * 100 / time));
+  PrintMasked(4095, "total time........................%12s\n", FormatClockPadded(totals.time));
+}
+
+// Every run ends reading commands from standard input, and the iteration
+// count given to "test" applies to its own run only.
+void FinishRun() {
+  SetInputStream(stdin, kFromStandardInput);
+  exitcnt = 99;
+}
+
+FILE* OpenTestFile(const char* name) {
+  FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) {
+    std::printf("file %s does not exist.\n", name);
+    std::fflush(stdout);
+    // The iteration count given with the file must not outlive it.
+    exitcnt = 99;
+  }
+  return file;
+}
+
+// A "title" line: a banner of the words, framed to 70 columns.
+void PrintTitleBanner(int count) {
+  PrintMasked(4095, "%s\n", kRule);
+  PrintMasked(4095, "! ");
+  int width = 0;
+  for (int i = 1; i < count; i++) {
+    PrintMasked(4095, "%s ", words[i]);
+    width += static_cast<int>(std::strlen(words[i])) + 1;
+    if (width > 65) break;
+  }
+  for (; width < 67; width++) std::printf(" ");
+  PrintMasked(4095, "!\n");
+  PrintMasked(4095, "%s\n", kRule);
+}
+
+// The banner of an EPD position's identifier, its closing mark at column 70.
+void PrintIdBanner(const char* id) {
+  PrintMasked(4095, "%s\n", kRule);
+  PrintMasked(4095, "! ");
+  PrintMasked(4095, "%s ", id);
+  for (int blanks = 66 - static_cast<int>(std::strlen(id)); blanks > 0; blanks--) std::printf(" ");
+  PrintMasked(4095, "!\n");
+  PrintMasked(4095, "%s\n", kRule);
+}
+
+// The identifier of an EPD "id" operation: the text between the first two
+// double quotes after it, or, without a quote, the word that follows it.
+void ReadIdentifier(const char* id, char* text, int size) {
+  const char* open = std::strchr(id, '"');
+  const char* start;
+  const char* end;
+  if (open) {
+    start = open + 1;
+    end = std::strchr(start, '"');
+    if (end == nullptr) end = start + std::strlen(start);
+  } else {
+    start = id + 2;
+    while (*start == ' ') start++;
+    end = start;
+    while (*end != '\0' && *end != ' ' && *end != ';') end++;
+  }
+  int length = static_cast<int>(end - start);
+  if (length > size - 1) length = size - 1;
+  std::memcpy(text, start, length);
+  text[length] = '\0';
+}
+
+// The lines of a test file after its first line, up to "end".
+void RunTitledTestFile(FILE* file) {
+  SearchBlock* block = shared->block[0];
+  RunTotals totals;
+  CloseBooks();
+  while (ReadTestLine(file)) {
+    int count = SplitLine(input_line);
+    if (std::strcmp(words[0], "end") == 0) break;
+    if (std::strcmp(words[0], "title") == 0) {
+      PrintTitleBanner(count);
+    } else if (std::strcmp(words[0], "solution") == 0) {
+      PrintMasked(4095, "solution ");
+      solution_count = 0;
+      avoid_solutions = 0;
+      for (int i = 1; i < count; i++) {
+        size_t length = std::strlen(words[i]);
+        if (length > 0 && words[i][length - 1] == '?') {
+          words[i][length - 1] = '\0';
+          avoid_solutions = 1;
+        } else if (length > 0 && words[i][length - 1] == '!') {
+          words[i][length - 1] = '\0';
+          avoid_solutions = 0;
+        }
+        AddSolution(block, words[i]);
+      }
+      PrintMasked(4095, "\n");
+      SearchAndJudge(block, totals);
+    } else {
+      // Set-up and settings lines; the file's lines are data and never
+      // reach the shell.
+      ExecuteCommandFrom(block, kFromData);
+    }
+  }
+  std::fclose(file);
+  PrintSummary(totals);
+}
+
+}  // namespace
+
+void RunEpdTestFile(const char* name) {
+  FILE* file = OpenTestFile(name);
+  if (file == nullptr) return;
+  SearchBlock* block = shared->block[0];
+  RunTotals totals;
+  CloseBooks();
+  while (ReadTestLine(file)) {
+    char* operation = std::strstr(input_line, " bm ");
+    if (operation == nullptr) operation = std::strstr(input_line, " am ");
+    if (operation == nullptr) {
+      PrintMasked(4095, "Error am/bm field missing, input string follows\n%s\n", input_line);
+      continue;
+    }
+    // The identifier ends both the position and the operation text.
+    char* id = std::strstr(input_line, "id");
+    char identifier[kArgumentSize] = "";
+    if (id) ReadIdentifier(id, identifier, sizeof identifier);
+    *operation = '\0';
+    if (id) {
+      if (id > input_line)
+        id[-1] = '\0';
+      else
+        id[0] = '\0';
+    }
+    char operations[kInputLineSize];
+    CopyText(operations, sizeof operations, operation + 1);
+    if (id) PrintIdBanner(identifier);
+
+    // The position: a bare FEN line, set up as by "setboard".
+    ExecuteCommandFrom(block, kFromData);
+
+    int count = SplitLine(operations);
+    avoid_solutions = std::strcmp(words[0], "am") == 0;
+    solution_count = 0;
+    PrintMasked(4095, "solution ");
+    for (int i = 1; i < count; i++) AddSolution(block, words[i]);
+    PrintMasked(4095, "\n");
+    SearchAndJudge(block, totals);
+  }
+  std::fclose(file);
+  PrintSummary(totals);
+  FinishRun();
+}
+
+void RunTestFile(const char* name) {
+  FILE* file = OpenTestFile(name);
+  if (file == nullptr) return;
+  PrintMasked(4095, "\n");
+  char first[kInputLineSize];
+  if (std::fgets(first, sizeof first, file) == nullptr || std::strstr(first, "title") == nullptr) {
+    std::fclose(file);
+    RunEpdTestFile(name);
+    return;
+  }
+  RunTitledTestFile(file);
+  FinishRun();
+}
+
+int CommandTest(SearchBlock* block) {
+  if (shared->thinking || shared->pondering) return kCommandBusy;
+  // "/" stays inside the file name.
+  nargs = SplitIntoArguments(input_line, args, "\t ;=");
+  if (nargs < 2) {
+    std::printf("usage:  test <filename> [exitcnt]\n");
+    std::fflush(stdout);
+    return kCommandDone;
+  }
+  if (nargs > 2) exitcnt = std::atoi(args[2]);
+  char name[kArgumentSize];
+  CopyText(name, sizeof name, args[1]);
+  RunTestFile(name);
+  ponder_move = 0;
+  last_pv.pathl = 0;
+  last_pv.path_depth = 0;
+  return kCommandDone;
+}
