@@ -194,7 +194,7 @@ int CommandReadAppend(SearchBlock* block);  // "reada"
 // Tools: analysis, annotation, benchmark, perft, test suites (tools.cpp),
 // evaluation display and symmetry test (evaldisplay.cpp).
 int CommandAnalyze(SearchBlock* block);        // "analyze"
-int CommandAnnotate(SearchBlock* block);       // "annotate"
+int CommandAnnotate(SearchBlock* block);       // "annotate" (the three in annotate.cpp)
 int CommandAnnotateHtml(SearchBlock* block);   // "annotateh"
 int CommandAnnotateLatex(SearchBlock* block);  // "annotatet"
 int CommandBench(SearchBlock* block);          // "bench"

@@ -11,6 +11,7 @@
 #include "position/position.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -327,7 +328,8 @@ int CommandChannel(SearchBlock* block) {
 int CommandNew(SearchBlock* block) {
   if (shared->max_threads) {
     PrintMasked(128, "parallel threads terminated.\n");
-    shared->thread_work[1] = kThreadLeave;
+    // The helper has printed its last line before the log is replaced.
+    StopHelperThreads();
     shared->helpers_started = 0;
   }
   ResetForNewGame(0);

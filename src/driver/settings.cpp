@@ -12,6 +12,7 @@
 #include "position/position.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "tablebases/tablebases.h"
 
 namespace {
@@ -517,7 +518,7 @@ int CommandSmpMt(SearchBlock* block) {
     PrintMasked(128, "parallel threads disabled.\n");
   else
     PrintMasked(128, "max threads set to %d\n", threads);
-  if (threads <= 1) shared->thread_work[1] = kThreadLeave;
+  if (threads <= 1) StopHelperThreads();
   return kCommandDone;
 }
 

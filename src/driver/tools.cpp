@@ -353,16 +353,3 @@ int CommandAnalyze(SearchBlock* block) {
   RunAnalyzeMode();
   return kCommandDone;
 }
-
-// ---------------------------------------------------------------------------
-// Annotation, test suites and the evaluation display.
-
-int CommandAnnotate(SearchBlock* block) {
-  return kCommandDone;
-}
-int CommandAnnotateHtml(SearchBlock* block) {
-  return kCommandDone;
-}
-int CommandAnnotateLatex(SearchBlock* block) {
-  return kCommandDone;
-}

@@ -56,6 +56,16 @@ struct PlatformAffinity {
 int PlatformSaveThreadAffinity(PlatformAffinity* saved);
 void PlatformRestoreThreadAffinity(PlatformAffinity* saved);
 
+// Starts a detached thread that runs entry(argument); it inherits the calling
+// thread's CPU binding. Returns a non-zero handle, 0 when no thread started.
+uintptr_t PlatformStartThread(int (*entry)(int), int argument);
+// A hint to the processor inside a spin loop.
+inline void PlatformSpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // Console colour: writes the ANSI code for highlighted (black on white) or
 // normal text to standard output, only when standard output is a terminal.
 void PlatformConsoleColour(int highlight);

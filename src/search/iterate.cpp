@@ -371,6 +371,9 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
   }
 
   if (s->idle_threads + 1 < s->max_threads) {
+    // Helpers sent away ("new", or "mt" with one thread) start anew.
+    for (int t = 1; t < kMaxThreads; t++)
+      if (s->thread_work[t] == kThreadLeave && s->helpers_started >= t) s->helpers_started = t - 1;
     for (int t = s->helpers_started + 1; t < s->max_threads && t < kMaxThreads; t++) {
       PrintMasked(0x80, "starting thread %d\n", t);
       s->thread_work[t] = nullptr;
