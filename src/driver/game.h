@@ -106,6 +106,10 @@ int CopyText(char* buffer, int size, const char* text);
 
 // Start-up, new games, the game-history file and the main loop (game.cpp,
 // loop.cpp).
+// The first steps of start-up: game defaults, the board tables in their
+// order, the initial position and empty history counters in block 0. The
+// test programs set up the engine with it too.
+void BuildTablesAndStartPosition();
 void InitializeEngine();
 void ResetForNewGame(int save);
 int FindFreeLogNumber();

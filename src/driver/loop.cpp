@@ -24,27 +24,9 @@ const char* FormatTimeUsed(int centiseconds) {
 
 namespace {
 
-void ChargeOpponent(int used) {
-  SharedState* s = shared;
-  if (used < 0) used = 0;
-  s->opponent_clock -= used < s->opponent_clock ? used : s->opponent_clock;
-  if (s->increment) s->opponent_clock += s->increment;
-}
-
-void ChargeEngine(int used) {
-  SharedState* s = shared;
-  if (used < 0) used = 0;
-  s->engine_clock -= used < s->engine_clock ? used : s->engine_clock;
-  if (s->moves_to_control - 1 != 0) {
-    s->moves_to_control--;
-  } else {
-    if (s->sudden_death == 2) s->sudden_death = 1;
-    s->moves_to_control = s->secondary_moves;
-    s->engine_clock += s->secondary_time;
-    s->opponent_clock += s->secondary_time;
-    PrintMasked(4095, "time control reached\n");
-  }
-  if (s->increment) s->engine_clock += s->increment;
+// The loop charges a span that came out negative as no time at all.
+void ChargeTimeUsed(int used, int side) {
+  ChargeClock(used < 0 ? 0 : used, side);
 }
 
 // The end of input, or an interface that no longer takes our output: the
@@ -207,7 +189,7 @@ void RunMainLoop() {
       if (wtm) s->move_number++;
       int used = s->move_entered_time - s->cycle_start_time;
       if (!force_mode) PrintMasked(1, "              time used: %s\n", FormatTimeUsed(used));
-      ChargeOpponent(used);
+      ChargeTimeUsed(used, 1);
     }
     CheckPositionConsistency(root, 0, move, "Main(1)");
     if (force_mode) continue;
@@ -296,7 +278,7 @@ void RunMainLoop() {
       // 13: clocks, history, the move itself and the next ponder move.
       int used = s->search_end_time - s->search_start_time;
       PrintMasked(1, "              time used: %s\n", FormatTimeUsed(used));
-      ChargeEngine(used);
+      ChargeTimeUsed(used, 0);
       WriteHistoryRecord(s->move_number, wtm, text);
       StoreLearnedPosition(wtm, previous_value, value);
       previous_value = value;

@@ -214,7 +214,7 @@ void CloseEngineFiles() {
   CloseFile(&log_file);
 }
 
-void InitializeEngine() {
+void BuildTablesAndStartPosition() {
   SearchBlock* root = shared->block[0];
   ResetGameDefaults();
   InitializeZeroMasks();
@@ -226,9 +226,13 @@ void InitializeEngine() {
   BuildPawnRaceMasks();
   SetInitialPosition(&root->ply_state[0]);
   ClearHistoryTables();
-  // Files are always binary here: nothing to switch.
   root->last[1] = root->move_list;
   root->last[2] = root->move_list;
+}
+
+void InitializeEngine() {
+  BuildTablesAndStartPosition();
+  // Files are always binary here: nothing to switch.
   OpenBookAndLearningFiles();
   OpenGameFiles(FindFreeLogNumber());
   AllocateHashTable(65536);

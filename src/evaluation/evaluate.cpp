@@ -4,10 +4,13 @@
 // grows.
 #include "driver/game.h"
 #include "evaluation/evaluation.h"
+#include "evaluation/squares.h"
 #include "position/init.h"
 #include "search/records.h"
 
 namespace {
+
+using namespace eval_squares;
 
 constexpr Bitboard kFileA = 0x8080808080808080ULL;
 constexpr Bitboard kFileH = 0x0101010101010101ULL;
@@ -57,29 +60,9 @@ inline int square_color(int s) {
   return ((s & 7) + (s >> 3) + 1) & 1;
 }
 
-// Lowest and highest square of a non-empty set (square s is bit 63 - s).
-inline int LowestSquare(Bitboard b) {
-  return __builtin_clzll(b);
-}
-inline int HighestSquare(Bitboard b) {
-  return 63 - __builtin_ctzll(b);
-}
-inline int Count(Bitboard b) {
-  return __builtin_popcountll(b);
-}
+// A set of exactly one square.
 inline bool Single(Bitboard b) {
   return b && !(b & (b - 1));
-}
-
-inline int Distance(int a, int b) {
-  int df = (a & 7) - (b & 7), dr = (a >> 3) - (b >> 3);
-  if (df < 0) df = -df;
-  if (dr < 0) dr = -dr;
-  return df > dr ? df : dr;
-}
-inline int FileDistance(int a, int b) {
-  int d = (a & 7) - (b & 7);
-  return d < 0 ? -d : d;
 }
 
 // Rook pawns with at most a bishop: the defender only needs to reach the
@@ -245,15 +228,17 @@ int DetermineCanWinFlags(SearchBlock* block) {
 
   // Minor-piece endings without pawns.
   if (p.white_pawns == 0) {
-    if (p.white_pieces == 6 && p.black_pieces == 3 && !(Count(p.w_bishop) == 2 && p.b_knight))
+    if (p.white_pieces == 6 && p.black_pieces == 3 && !(CountBits(p.w_bishop) == 2 && p.b_knight))
       can_win &= 2;
-    if (p.white_pieces == 6 && Count(p.w_knight) == 2 && p.black_pieces == 0 && p.black_pawns == 0)
+    if (p.white_pieces == 6 && CountBits(p.w_knight) == 2 && p.black_pieces == 0 &&
+        p.black_pawns == 0)
       can_win &= 2;
   }
   if (p.black_pawns == 0) {
-    if (p.black_pieces == 6 && p.white_pieces == 3 && !(Count(p.b_bishop) == 2 && p.w_knight))
+    if (p.black_pieces == 6 && p.white_pieces == 3 && !(CountBits(p.b_bishop) == 2 && p.w_knight))
       can_win &= 1;
-    if (p.black_pieces == 6 && Count(p.b_knight) == 2 && p.white_pieces == 0 && p.white_pawns == 0)
+    if (p.black_pieces == 6 && CountBits(p.b_knight) == 2 && p.white_pieces == 0 &&
+        p.white_pawns == 0)
       can_win &= 1;
   }
   if (!can_win) return 0;

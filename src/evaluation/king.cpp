@@ -4,24 +4,16 @@
 // the enemy pieces' tropism give the king-safety penalty; trapped rooks and
 // the trojan-horse pattern add their own.
 #include "evaluation/evaluation.h"
+#include "evaluation/squares.h"
 #include "position/init.h"
 #include "search/records.h"
 
 namespace {
 
+using namespace eval_squares;
+
 constexpr int kC3 = 18, kC2 = 10, kD4 = 27, kE4 = 28;
 constexpr int kC6 = 42, kC7 = 50, kD5 = 35, kE5 = 36;
-
-inline int HighestSquare(Bitboard b) {
-  return 63 - __builtin_ctzll(b);
-}
-
-inline int Distance(int a, int b) {
-  int df = (a & 7) - (b & 7), dr = (a >> 3) - (b >> 3);
-  if (df < 0) df = -df;
-  if (dr < 0) dr = -dr;
-  return df > dr ? df : dr;
-}
 
 inline int Min(int a, int b) {
   return a < b ? a : b;

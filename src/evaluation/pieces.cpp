@@ -3,35 +3,18 @@
 // rooks behind passed pawns, the offside queen, and each piece's closeness to
 // the enemy king (tropism), summed for the king-safety term.
 #include "evaluation/evaluation.h"
+#include "evaluation/squares.h"
 #include "position/init.h"
 #include "search/records.h"
 
 namespace {
 
+using namespace eval_squares;
+
 constexpr int kA7 = 48, kB8 = 57, kH7 = 55, kG8 = 62, kB6 = 41, kC7 = 50, kG6 = 46, kF7 = 53;
 constexpr int kA2 = 8, kB1 = 1, kH2 = 15, kG1 = 6, kB3 = 17, kC2 = 10, kG3 = 22, kF2 = 13;
 constexpr int kD3 = 19, kE3 = 20, kD6 = 43, kE6 = 44;
 
-inline int LowestSquare(Bitboard b) {
-  return __builtin_clzll(b);
-}
-inline int HighestSquare(Bitboard b) {
-  return 63 - __builtin_ctzll(b);
-}
-inline int Count(Bitboard b) {
-  return __builtin_popcountll(b);
-}
-
-inline int Distance(int a, int b) {
-  int df = (a & 7) - (b & 7), dr = (a >> 3) - (b >> 3);
-  if (df < 0) df = -df;
-  if (dr < 0) dr = -dr;
-  return df > dr ? df : dr;
-}
-inline int FileDistance(int a, int b) {
-  int d = (a & 7) - (b & 7);
-  return d < 0 ? -d : d;
-}
 inline int FileBit(int square) {
   return 0x80 >> (square & 7);
 }
@@ -128,9 +111,9 @@ int ScoreBishops(SearchBlock* block) {
         (s == kH7 && (p.b_pawn & set_mask[kG6])) || (s == kG8 && (p.b_pawn & set_mask[kF7])))
       score -= bishop_trapped;
     if (set_mask[s] & region_mask[0])
-      score -= bishop_bad * Count(p.w_pawn & ray_north_east[s]);
+      score -= bishop_bad * CountBits(p.w_pawn & ray_north_east[s]);
     else if (set_mask[s] & region_mask[3])
-      score -= bishop_bad * Count(p.w_pawn & ray_north_west[s]);
+      score -= bishop_bad * CountBits(p.w_pawn & ray_north_west[s]);
     block->white_tropism += bishop_king_tropism[Distance(s, p.black_king)];
   }
   for (Bitboard b = p.b_bishop; b; b &= b - 1) {
@@ -143,14 +126,14 @@ int ScoreBishops(SearchBlock* block) {
         (s == kH2 && (p.w_pawn & set_mask[kG3])) || (s == kG1 && (p.w_pawn & set_mask[kF2])))
       score += bishop_trapped;
     if (set_mask[s] & region_mask[4])
-      score += bishop_bad * Count(p.b_pawn & ray_south_east[s]);
+      score += bishop_bad * CountBits(p.b_pawn & ray_south_east[s]);
     else if (set_mask[s] & region_mask[5])
-      score += bishop_bad * Count(p.b_pawn & ray_south_west[s]);
+      score += bishop_bad * CountBits(p.b_pawn & ray_south_west[s]);
     block->black_tropism += bishop_king_tropism[Distance(s, p.white_king)];
   }
   int pair = bishop_pair[ClampTableIndex(block->pawn_entry.bishop_pair_class, 3)];
-  if (Count(p.w_bishop) >= 2) score += pair;
-  if (Count(p.b_bishop) >= 2) score -= pair;
+  if (CountBits(p.w_bishop) >= 2) score += pair;
+  if (CountBits(p.b_bishop) >= 2) score -= pair;
   return score;
 }
 

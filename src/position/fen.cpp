@@ -92,13 +92,7 @@ void FallBackToInitialPosition(PlyState* state, int from_start_text) {
 
 void ResetSearchMemory(SearchBlock* block) {
   last_mate_value = 0;
-  for (int side = 0; side < 2; side++) {
-    for (int i = 0; i < 4096; i++) {
-      shared->history[side][i] = 0;
-      shared->history_success[side][i] = 0;
-      shared->history_tried[side][i] = 1;
-    }
-  }
+  ClearHistoryCounters();
   for (auto& pair : block->killers) pair[0] = pair[1] = 0;
   last_pv.pathl = 0;
   last_pv.path_depth = 0;

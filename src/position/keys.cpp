@@ -64,7 +64,7 @@ void GenerateHashKeys() {
   book_side_key[1] = DrawKey();
 }
 
-void ClearHistoryTables() {
+void ClearHistoryCounters() {
   for (int side = 0; side < 2; side++) {
     for (int i = 0; i < 4096; i++) {
       shared->history[side][i] = 0;
@@ -72,6 +72,10 @@ void ClearHistoryTables() {
       shared->history_tried[side][i] = 1;
     }
   }
+}
+
+void ClearHistoryTables() {
+  ClearHistoryCounters();
   SearchBlock* root = shared->block[0];
   std::memset(root->killers, 0, sizeof root->killers);
   // The entries up to rep_index are the game's own positions (at start-up the

@@ -226,6 +226,28 @@ bool PatternFits(const MovePattern& pattern, Move move) {
   return true;
 }
 
+// The one candidate that passes the test fits and is legal (and checks, when
+// must_check); saved replies skip the legality trial. With none or several,
+// reports text and returns 0.
+template <typename Fits>
+Move TakeSingleCandidate(SearchBlock* block, int ply, int wtm, int silent, int use_ponder_replies,
+                         bool must_check, const char* text, Fits fits) {
+  Move candidates[kCandidateSize];
+  int count = CollectCandidates(block, ply, wtm, use_ponder_replies, candidates);
+  int found = 0;
+  Move result = 0;
+  for (int i = 0; i < count; i++) {
+    Move move = candidates[i];
+    if (!fits(move)) continue;
+    if (!use_ponder_replies && !TrialMoveFits(block, move, wtm, must_check)) continue;
+    found++;
+    result = move;
+  }
+  if (found == 1) return result;
+  ReportNoSingleMove(found, silent, text);
+  return 0;
+}
+
 char* AppendSquare(char* at, int square) {
   *at++ = static_cast<char>('a' + FileOf(square));
   *at++ = static_cast<char>('1' + RankOf(square));
@@ -323,20 +345,8 @@ Move ParseMoveText(SearchBlock* block, const char* text, int ply, int wtm, int s
     return 0;
   }
 
-  Move candidates[kCandidateSize];
-  int count = CollectCandidates(block, ply, wtm, use_ponder_replies, candidates);
-  int found = 0;
-  Move result = 0;
-  for (int i = 0; i < count; i++) {
-    Move move = candidates[i];
-    if (!PatternFits(pattern, move)) continue;
-    if (!use_ponder_replies && !TrialMoveFits(block, move, wtm, pattern.check)) continue;
-    found++;
-    result = move;
-  }
-  if (found == 1) return result;
-  ReportNoSingleMove(found, silent, cut);
-  return 0;
+  return TakeSingleCandidate(block, ply, wtm, silent, use_ponder_replies, pattern.check, cut,
+                             [&](Move move) { return PatternFits(pattern, move); });
 }
 
 Move ParseMoveText(SearchBlock* block, char* text, int ply, int wtm, int silent,
@@ -375,20 +385,10 @@ Move ParseCoordinateMove(SearchBlock* block, const char* text, int ply, int wtm,
   int from = (copy[1] - '1') * 8 + (copy[0] - 'a');
   int to = (copy[3] - '1') * 8 + (copy[2] - 'a');
 
-  Move candidates[kCandidateSize];
-  int count = CollectCandidates(block, ply, wtm, use_ponder_replies, candidates);
-  int found = 0;
-  Move result = 0;
-  for (int i = 0; i < count; i++) {
-    Move move = candidates[i];
-    if (MoveFrom(move) != from || MoveTo(move) != to || MovePromotion(move) != promotion) continue;
-    if (!use_ponder_replies && !TrialMoveFits(block, move, wtm, false)) continue;
-    found++;
-    result = move;
-  }
-  if (found == 1) return result;
-  ReportNoSingleMove(found, silent, copy);
-  return 0;
+  return TakeSingleCandidate(
+      block, ply, wtm, silent, use_ponder_replies, false, copy, [&](Move move) {
+        return MoveFrom(move) == from && MoveTo(move) == to && MovePromotion(move) == promotion;
+      });
 }
 
 int ParseMovePiece(SearchBlock* block, const char* text, int ply, int wtm) {

@@ -96,6 +96,8 @@ void BuildAttackTables();
 void BuildRegionMasks();
 void BuildPawnRaceMasks();
 void ClearHistoryTables();
+// Empties the history counters of both sides (part of ClearHistoryTables).
+void ClearHistoryCounters();
 uint32_t GenerateRandomWord();
 uint32_t UnpackLittleEndian32(const unsigned char* bytes);
 

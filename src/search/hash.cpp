@@ -88,6 +88,23 @@ inline int ApplyEntry(uint32_t w1, uint32_t w2, int ply, int* alpha, int beta) {
   return -1;
 }
 
+// Reads an entry that matches the key: its move when the node has none yet,
+// its mate-threat flag, and the avoid-null hint when an upper or exact bound
+// of draft depth - reduction or more lies below beta. Returns ApplyEntry's
+// result when the draft covers depth, else -1.
+inline int ReadMatchingEntry(SearchBlock* block, const TranspositionEntry& e, int ply, int depth,
+                             int reduction, int* alpha, int beta, int* mate_threat, int* hint) {
+  if (block->hash_move[ply] == 0) block->hash_move[ply] = e.move_and_flags & kMoveBits;
+  *mate_threat = (e.move_and_flags >> kMateThreatBit) & 1;
+  int bound = EntryBound(e.move_and_flags);
+  int draft = EntryDraft(e.value_and_draft);
+  if ((bound == kBoundUpper || bound == kBoundExact) && draft >= depth - reduction &&
+      EntryValue(e.value_and_draft) < beta)
+    *hint = kHashAvoidNull;
+  if (draft >= depth) return ApplyEntry(e.value_and_draft, e.move_and_flags, ply, alpha, beta);
+  return -1;
+}
+
 }  // namespace
 
 void SealHashEntry(TranspositionEntry* entry, uint64_t key, uint32_t value_and_draft,
@@ -139,32 +156,17 @@ int ProbeHashTable(SearchBlock* block, int ply, int depth, int wtm, int* alpha, 
   TranspositionBucket* bucket = BucketOf(key);
   int hint = kHashMiss;
 
+  // The depth-preferred entry first, then the always-replace one.
   TranspositionEntry e = bucket->entry[0];
   if (HashEntryMatches(&e, key)) {
-    block->hash_move[ply] = e.move_and_flags & kMoveBits;
-    *mate_threat = (e.move_and_flags >> kMateThreatBit) & 1;
-    int bound = EntryBound(e.move_and_flags);
-    int draft = EntryDraft(e.value_and_draft);
-    if ((bound == kBoundUpper || bound == kBoundExact) && draft >= depth - reduction &&
-        EntryValue(e.value_and_draft) < beta)
-      hint = kHashAvoidNull;
-    if (draft >= depth) {
-      int result = ApplyEntry(e.value_and_draft, e.move_and_flags, ply, alpha, beta);
-      if (result >= 0) return result;
-    }
+    int result =
+        ReadMatchingEntry(block, e, ply, depth, reduction, alpha, beta, mate_threat, &hint);
+    if (result >= 0) return result;
   }
-
   e = bucket->entry[AlwaysReplaceSlot(key)];
-  if (!HashEntryMatches(&e, key)) return hint;
-  if (block->hash_move[ply] == 0) block->hash_move[ply] = e.move_and_flags & kMoveBits;
-  *mate_threat = (e.move_and_flags >> kMateThreatBit) & 1;
-  int bound = EntryBound(e.move_and_flags);
-  int draft = EntryDraft(e.value_and_draft);
-  if ((bound == kBoundUpper || bound == kBoundExact) && draft >= depth - reduction &&
-      EntryValue(e.value_and_draft) < beta)
-    hint = kHashAvoidNull;
-  if (draft >= depth) {
-    int result = ApplyEntry(e.value_and_draft, e.move_and_flags, ply, alpha, beta);
+  if (HashEntryMatches(&e, key)) {
+    int result =
+        ReadMatchingEntry(block, e, ply, depth, reduction, alpha, beta, mate_threat, &hint);
     if (result >= 0) return result;
   }
   return hint;

@@ -15,29 +15,11 @@ int tablebase_root_unconfirmed;
 
 namespace {
 
-// Piece values for capture ordering and piece units for the endgame test,
-// by piece kind.
-constexpr int kOrderValue[8] = {0, 100, 300, 40000, 0, 300, 500, 900};
+// Piece units by piece kind, for the endgame test.
 constexpr int kPieceUnits[8] = {0, 1, 3, 99, 0, 3, 5, 9};
 
 constexpr int kDroppedMove = -4000000;
 constexpr int kPreviousBestBonus = 2000000;
-
-// Sorts moves[0..count) by keys, highest first; equal keys keep their order.
-void SortByKey(Move* moves, int* keys, int count) {
-  for (int i = 1; i < count; i++) {
-    Move m = moves[i];
-    int k = keys[i];
-    int j = i - 1;
-    while (j >= 0 && keys[j] < k) {
-      moves[j + 1] = moves[j];
-      keys[j + 1] = keys[j];
-      j--;
-    }
-    moves[j + 1] = m;
-    keys[j + 1] = k;
-  }
-}
 
 inline bool RootProbeAllowed(SearchBlock* block) {
   const PlyState& s = block->ply_state[1];
@@ -89,7 +71,7 @@ int SearchQuiescence(SearchBlock* block, int alpha, int beta, int wtm, int ply) 
     block->sort_value[kept] = key;
     kept++;
   }
-  if (kept >= 2) SortByKey(start, block->sort_value, kept);
+  if (kept >= 2) SortMovesByKey(start, block->sort_value, kept);
   block->last[ply + 1] = start + kept;
 
   for (int i = 0; i < kept; i++) {

@@ -77,6 +77,29 @@ void ClearHashTables();
 void AgeHashEntries(int clear_pawn_table);
 
 // ---------------------------------------------------------------------------
+// Move ordering shared by move selection and the quiescence search.
+
+// Piece values for capture ordering, by piece kind.
+constexpr int kOrderValue[8] = {0, 100, 300, 40000, 0, 300, 500, 900};
+
+// Sorts moves[0..count) by keys[0..count), highest key first; equal keys keep
+// their order.
+inline void SortMovesByKey(Move* moves, int32_t* keys, int count) {
+  for (int i = 1; i < count; i++) {
+    Move m = moves[i];
+    int32_t k = keys[i];
+    int j = i - 1;
+    while (j >= 0 && keys[j] < k) {
+      moves[j + 1] = moves[j];
+      keys[j + 1] = keys[j];
+      j--;
+    }
+    moves[j + 1] = m;
+    keys[j + 1] = k;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Move selection and history counters (select.cpp).
 int SelectMoveByPhase(SearchBlock* block, int ply, int wtm);
 int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm);

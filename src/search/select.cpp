@@ -9,27 +9,7 @@
 
 namespace {
 
-// Piece values for move ordering, by piece kind.
-constexpr int kOrderValue[8] = {0, 100, 300, 40000, 0, 300, 500, 900};
-
 constexpr int kHashMoveKey = -999999;
-
-// Sorts moves[0..count) by keys[0..count), highest key first; equal keys keep
-// their order.
-void SortMovesByKey(Move* moves, int32_t* keys, int count) {
-  for (int i = 1; i < count; i++) {
-    Move m = moves[i];
-    int32_t k = keys[i];
-    int j = i - 1;
-    while (j >= 0 && keys[j] < k) {
-      moves[j + 1] = moves[j];
-      keys[j + 1] = keys[j];
-      j--;
-    }
-    moves[j + 1] = m;
-    keys[j + 1] = k;
-  }
-}
 
 // Ordering key of a capture or evasion: gain when a cheaper man takes a
 // dearer one, else the exchange value.

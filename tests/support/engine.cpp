@@ -8,17 +8,7 @@
 void SetUpEngineForTests() {
   shared = static_cast<SharedState*>(AllocatePages(sizeof(SharedState)));
   shared->block[0] = static_cast<SearchBlock*>(AllocatePages(sizeof(SearchBlock)));
-  ResetGameDefaults();
-  InitializeZeroMasks();
-  ClearThreadLocks();
-  BuildSquareMasks();
-  GenerateHashKeys();
-  BuildAttackTables();
-  BuildRegionMasks();
-  BuildPawnRaceMasks();
-  SetInitialPosition(&shared->block[0]->ply_state[0]);
-  ClearHistoryTables();
-  shared->block[0]->last[1] = shared->block[0]->last[2] = shared->block[0]->move_list;
+  BuildTablesAndStartPosition();
   AllocatePawnHashTable(32768);
   MirrorPieceSquareTables();
 }

@@ -1,0 +1,29 @@
+// Square and square-set helpers shared by the evaluation terms (CountBits of
+// position.h counts a set). Square s is bit 63 - s; callers pass non-empty
+// sets to LowestSquare and HighestSquare.
+#pragma once
+
+#include "position/position.h"
+
+namespace eval_squares {
+
+inline int LowestSquare(Bitboard b) {
+  return __builtin_clzll(b);
+}
+inline int HighestSquare(Bitboard b) {
+  return 63 - __builtin_ctzll(b);
+}
+
+// King distance: the larger of the file and rank distances.
+inline int Distance(int a, int b) {
+  int df = (a & 7) - (b & 7), dr = (a >> 3) - (b >> 3);
+  if (df < 0) df = -df;
+  if (dr < 0) dr = -dr;
+  return df > dr ? df : dr;
+}
+inline int FileDistance(int a, int b) {
+  int d = (a & 7) - (b & 7);
+  return d < 0 ? -d : d;
+}
+
+}  // namespace eval_squares
