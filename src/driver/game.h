@@ -174,11 +174,11 @@ void ResetGameDefaults();
 
 // Engine settings of the tablebase, path, "adaptive" and "mode" commands
 // (settings.cpp).
-extern size_t cache_size;          // bytes of the tablebase block cache (1,048,576)
-extern void* cache_memory;         // the cache's heap memory; null until allocated
-extern int tablebases_enabled;     // set once "egtb" or "tbpath" found tables
+extern size_t cache_size;           // bytes of the tablebase block cache (1,048,576)
+extern void* cache_memory;          // the cache's heap memory; null until allocated
+extern int tablebases_enabled;      // set once "egtb" or "tbpath" found tables
 extern char personality_path[128];  // directory of personality files (".")
-extern int personality_loading;    // set while a personality file is read
+extern int personality_loading;     // set while a personality file is read
 // "adaptive": estimated speed and the table-size limits in bytes; 0 = off.
 extern uint64_t adaptive_nps, adaptive_hash_min, adaptive_hash_max;
 extern uint64_t adaptive_pawn_min, adaptive_pawn_max;

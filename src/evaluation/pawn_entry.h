@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct PawnHashEntry {
-  uint64_t key;  // the pawn_hash_key the entry describes
+  uint64_t key;   // the pawn_hash_key the entry describes
   int32_t score;  // pawn-structure score, White's view
   uint8_t black_pawn_files;
   uint8_t black_shelter[4];  // shelter defects for king files g, e, d, b

@@ -20,26 +20,42 @@ enum PieceKind : int {
 };
 
 constexpr int kNoSquare = 64;
-constexpr int kMaxPly = 64;       // deepest ply the search uses
-constexpr int kPlyStates = 67;    // plies 0..66; 65 and 66 are scratch plies
+constexpr int kMaxPly = 64;     // deepest ply the search uses
+constexpr int kPlyStates = 67;  // plies 0..66; 65 and 66 are scratch plies
 constexpr int kRepetitionSize = 256;
 // Highest repetition-list index a game position takes; the entries behind it
 // stay free for a pondered move and the search path.
 constexpr int kMaxRepIndex = kRepetitionSize - kMaxPly - 2;
 
-inline constexpr int MoveFrom(Move m) { return m & 63; }
-inline constexpr int MoveTo(Move m) { return (m >> 6) & 63; }
-inline constexpr int MovePiece(Move m) { return (m >> 12) & 7; }
-inline constexpr int MoveCaptured(Move m) { return (m >> 15) & 7; }
-inline constexpr int MovePromotion(Move m) { return (m >> 18) & 7; }
-inline constexpr int MoveCaptureOrPromotion(Move m) { return (m >> 15) & 63; }
+inline constexpr int MoveFrom(Move m) {
+  return m & 63;
+}
+inline constexpr int MoveTo(Move m) {
+  return (m >> 6) & 63;
+}
+inline constexpr int MovePiece(Move m) {
+  return (m >> 12) & 7;
+}
+inline constexpr int MoveCaptured(Move m) {
+  return (m >> 15) & 7;
+}
+inline constexpr int MovePromotion(Move m) {
+  return (m >> 18) & 7;
+}
+inline constexpr int MoveCaptureOrPromotion(Move m) {
+  return (m >> 15) & 63;
+}
 inline constexpr Move PackMove(int from, int to, int piece, int captured = 0, int promotion = 0) {
   return Move(from) | Move(to) << 6 | Move(piece) << 12 | Move(captured) << 15 |
          Move(promotion) << 18;
 }
 
-inline constexpr int FileOf(int square) { return square & 7; }
-inline constexpr int RankOf(int square) { return square >> 3; }
+inline constexpr int FileOf(int square) {
+  return square & 7;
+}
+inline constexpr int RankOf(int square) {
+  return square >> 3;
+}
 
 struct Position {
   Bitboard w_occupied;
@@ -69,10 +85,10 @@ struct Position {
 // Per-ply facts that the board does not show. Ply p describes the position
 // before the move made at ply p.
 struct PlyState {
-  uint8_t enpassant;     // square behind a pawn that just advanced two; 0 none
-  int8_t castle_white;   // bit 0 king side, bit 1 queen side; -ply once castled
+  uint8_t enpassant;    // square behind a pawn that just advanced two; 0 none
+  int8_t castle_white;  // bit 0 king side, bit 1 queen side; -ply once castled
   int8_t castle_black;
-  uint8_t rule_50;       // half-moves since the last capture or pawn move
+  uint8_t rule_50;  // half-moves since the last capture or pawn move
 };
 
 struct SearchBlock;
@@ -85,7 +101,9 @@ inline int FindFirstSquare(Bitboard set) {  // lowest square; 64 for the empty s
 inline int FindLastSquare(Bitboard set) {  // highest square; 16 for the empty set
   return set ? 63 - std::countr_zero(set) : 16;
 }
-inline int CountBits(Bitboard set) { return std::popcount(set); }
+inline int CountBits(Bitboard set) {
+  return std::popcount(set);
+}
 
 // Start-up table builders, in the order start-up calls them.
 void InitializeZeroMasks();
