@@ -131,6 +131,9 @@ void TestEvaluationSymmetry(const char* path) {
 
 int CommandEvtest(SearchBlock* block) {
   if (shared->thinking || shared->pondering) return kCommandBusy;
+  // Split again without "/" as a delimiter, so that the file name keeps its
+  // directories.
+  nargs = SplitIntoArguments(input_line, args, " \t;=");
   if (nargs < 2) {
     std::printf("usage:  evtest <filename> [exitcnt]\n");
     return kCommandDone;

@@ -345,6 +345,8 @@ int CommandInput(SearchBlock* block) {
 }
 
 int CommandList(SearchBlock* block) {
+  // Split again without "/" and "=", so that the file words of the SP list
+  // keep their directories.
   nargs = SplitIntoArguments(input_line, args, " \t;\n");
   int list = FindList(args[1]);
   if (list < 0) {

@@ -46,8 +46,7 @@ class EvaluationDisplay : public testing::Test {
     directory = MakeScratchDirectory("evtest");
     ASSERT_FALSE(directory.empty());
     ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    // The file name of "evtest" is one word of the command split, which cuts
-    // at "/": the files are named from the directory they lie in.
+    // The files are written to and named from the scratch directory.
     ASSERT_EQ(chdir(directory.c_str()), 0);
   }
   void TearDown() override {
@@ -116,6 +115,10 @@ TEST_F(EvaluationDisplay, EvtestUsageAndMissingFile) {
   CapturedRun out = RunCaptured("evtest nofile.epd 3");
   EXPECT_EQ(out.result, kCommandDone);
   EXPECT_EQ(out.text, "file nofile.epd does not exist.\n");
+  // A file name keeps its directories.
+  EXPECT_EQ(Output("evtest sub/dir/nofile.epd"), "file sub/dir/nofile.epd does not exist.\n");
+  WriteWholeFile(directory + "/end.epd", "end\n");
+  EXPECT_EQ(Output("evtest " + directory + "/end.epd"), "");
 }
 
 TEST_F(EvaluationDisplay, SymmetricPositionsPrintNothing) {

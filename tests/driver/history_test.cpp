@@ -38,6 +38,7 @@ class GameHistory : public testing::Test {
   }
   static void StartFresh() {
     start_fen[0] = '\0';
+    CopyText(pgn_result, kPgnTagSize, "*");  // a game read earlier may have set it
     SetInitialPosition(&Root()->ply_state[0]);
     wtm = 1;
     shared->move_number = 1;
