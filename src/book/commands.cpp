@@ -40,6 +40,7 @@ void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
     if (BuildFileName(path, sizeof path, book_path, "books.bin"))
       books_file = std::fopen(path, "rb+");
     start_book_file = books_file;
+    books_retired = 0;  // the following games take books.bin again too
     PrintMasked(4095, "book file enabled.\n");
   } else if (std::strcmp(option, "mask") == 0) {
     const bool accept = std::strcmp(words[2], "accept") == 0;

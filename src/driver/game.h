@@ -96,6 +96,8 @@ extern FILE* position_learn_file;  // position.lrn
 // closes it and puts book.bin back (a new game calls it). Does nothing when
 // no such book is in use.
 void RestoreNormalBookFile();
+// 1 while book.bin and the start book are closed after a failed version check.
+extern int books_retired;
 
 // Builds "directory/name" into a buffer of size bytes. Returns 1, or 0 and an
 // empty buffer when the name does not fit.

@@ -11,10 +11,11 @@
 #include "search/search.h"
 #include "search/threads.h"
 
-namespace {
-
-// Book.bin and the start book stay closed for good when book.bin is too old.
+// Book.bin and the start book stay closed when book.bin is too old, until
+// "book on" opens them again.
 int books_retired;
+
+namespace {
 
 // The per-opponent settings of the start, restored by every new game.
 struct OpponentDefaults {
@@ -165,7 +166,12 @@ void ReadHistoryRecord(int k, char* buffer, int size) {
   char word[16] = "";
   std::fflush(history_file);
   if (std::fseek(history_file, 10L * k, SEEK_SET) != 0) return;
-  if (std::fscanf(history_file, "%15s", word) != 1) word[0] = '\0';
+  // The word is taken from this record's ten bytes alone: a blanked record
+  // reads as empty instead of as the next record's move.
+  char record[11] = "";
+  size_t got = std::fread(record, 1, 10, history_file);
+  record[got] = '\0';
+  if (std::sscanf(record, "%15s", word) != 1) word[0] = '\0';
   CopyText(buffer, size, word);
 }
 

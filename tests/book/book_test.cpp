@@ -642,3 +642,12 @@ TEST_F(BookTest, BookOffAndOn) {
 }
 
 }  // namespace
+
+TEST_F(BookTest, BookOnBringsTheStartBookBackForLaterGames) {
+  // As after a book.bin too old to use: both books closed for good.
+  books_retired = 1;
+  Output("book off");
+  Output("book on");
+  EXPECT_EQ(books_retired, 0);
+  Output("book off");
+}

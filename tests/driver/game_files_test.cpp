@@ -123,6 +123,17 @@ TEST_F(HistoryFile, FixedTenByteRecords) {
   EXPECT_STREQ(word, "");
 }
 
+TEST_F(HistoryFile, ABlankedRecordReadsAsEmpty) {
+  WriteHistoryRecord(1, 1, "e4");
+  WriteHistoryRecord(1, 0, "");  // blanked, as the learning import does
+  WriteHistoryRecord(2, 1, "Nf3");
+  char word[16];
+  ReadHistoryRecord(1, word, sizeof word);
+  EXPECT_STREQ(word, "");  // not the next record's move
+  ReadHistoryRecord(2, word, sizeof word);
+  EXPECT_STREQ(word, "Nf3");
+}
+
 TEST_F(HistoryFile, TwoPassesCancel) {
   EnterPassMove();  // White passes
   EXPECT_EQ(wtm, 0);

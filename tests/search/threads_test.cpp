@@ -206,6 +206,20 @@ TEST_F(ThreadsTest, MtOneEndsTheHelperAndMtTwoStartsItAgain) {
   EXPECT_EQ(output.find("starting thread"), std::string::npos);
 }
 
+// The quit flag ends a waiting helper without its farewell line.
+TEST_F(ThreadsTest, QuitFlagEndsTheWaitingHelperSilently) {
+  StartIdleHelper();
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  shared->quit_threads = 1;
+  const bool ended = WaitFor([] { return helper_threads_running == 0; });
+  std::fflush(stdout);
+  const std::string said = testing::internal::GetCapturedStdout();
+  shared->quit_threads = 0;
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(said, "");
+}
+
 TEST_F(ThreadsTest, OneSplitGroupThreadStillSearchesEveryMove) {
   StartIdleHelper();
   shared->smp_group_size = 1;
