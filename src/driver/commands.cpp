@@ -1,5 +1,6 @@
 #include "driver/commands.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,5 +225,21 @@ int ExecuteCommandFrom(SearchBlock* block, int source) {
   command_source = source;
   int result = ExecuteCommand(block);
   command_source = saved;
+  return result;
+}
+
+// Runs a command line of our own through the interpreter; the caller's line
+// is put back afterwards.
+int RunCommandText(SearchBlock* block, const char* format, ...) {
+  char saved[kInputLineSize];
+  std::memcpy(saved, input_line, sizeof saved);
+  char text[kInputLineSize];
+  va_list list;
+  va_start(list, format);
+  std::vsnprintf(text, sizeof text, format, list);
+  va_end(list);
+  SetInputLine(text);
+  int result = ExecuteCommand(block);
+  std::memcpy(input_line, saved, sizeof saved);
   return result;
 }

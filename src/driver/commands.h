@@ -213,3 +213,8 @@ int CommandImport(SearchBlock* block);       // "import"
 int CommandLearn(SearchBlock* block);        // "learn"
 int CommandShow(SearchBlock* block);         // "show"
 int CommandStore(SearchBlock* block);        // "store"
+
+// Runs a command line of our own (printf-style) through the interpreter and
+// puts the caller's input_line back afterwards.
+int RunCommandText(SearchBlock* block, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));

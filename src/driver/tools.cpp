@@ -17,26 +17,6 @@
 #include "search/records.h"
 #include "search/search.h"
 
-namespace {
-
-// Runs a command line of our own through the interpreter; the caller's line
-// is put back afterwards.
-int RunCommandText(SearchBlock* block, const char* format, ...) {
-  char saved[kInputLineSize];
-  std::memcpy(saved, input_line, sizeof saved);
-  char text[kInputLineSize];
-  va_list list;
-  va_start(list, format);
-  std::vsnprintf(text, sizeof text, format, list);
-  va_end(list);
-  SetInputLine(text);
-  int result = ExecuteCommand(block);
-  std::memcpy(input_line, saved, sizeof saved);
-  return result;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Perft and move-generation timing.
 
