@@ -19,23 +19,8 @@ class DeepenSearchTest : public testing::Test {
   void TearDown() override { ResetDriverState(); }
 
   static void ResetDriverState() {
-    ResetGameDefaults();
-    ResetSearchTables();
-    search_depth_limit = 0;
-    search_node_limit = 0;
-    restricted_root_move = 0;
-    last_pv = {};
-    last_value = 0;
-    last_mate_value = 0;
-    post = 0;
-    ponder = 1;
+    ResetSearchDriverState();
     usage_percent = 0;
-    analyze_mode = 0;
-    annotating = 0;
-    shared->noise_level = 0;
-    shared->search_time = 0;
-    shared->thinking = 0;
-    shared->root_move_count = 0;
   }
 
   // Sets up the position and runs one search; the output is kept.

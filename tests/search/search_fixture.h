@@ -47,6 +47,27 @@ inline void ResetSearchTables() {
   shared->draw_value[0] = shared->draw_value[1] = 0;
 }
 
+// Defaults, cleared tables and no limits or search modes left from an
+// earlier test: the state a search from the game loop starts in.
+inline void ResetSearchDriverState() {
+  ResetGameDefaults();
+  ResetSearchTables();
+  search_depth_limit = 0;
+  search_node_limit = 0;
+  restricted_root_move = 0;
+  last_pv = {};
+  last_value = 0;
+  last_mate_value = 0;
+  post = 0;
+  ponder = 1;
+  analyze_mode = 0;
+  annotating = 0;
+  shared->noise_level = 0;
+  shared->search_time = 0;
+  shared->thinking = 0;
+  shared->root_move_count = 0;
+}
+
 // Readies the root block's game position for a search from ply 1, as the
 // main loop does before it calls the search; returns the side to move.
 inline int SetUpRootKeepingHistory(int side) {

@@ -43,23 +43,8 @@ class ThreadsTest : public testing::Test {
   }
 
   static void ResetState() {
-    ResetGameDefaults();
-    ResetSearchTables();
+    ResetSearchDriverState();
     shared->threads_ready = 1;  // the main thread, as start-up counts it
-    search_depth_limit = 0;
-    search_node_limit = 0;
-    restricted_root_move = 0;
-    last_pv = {};
-    last_value = 0;
-    last_mate_value = 0;
-    post = 0;
-    ponder = 1;
-    analyze_mode = 0;
-    annotating = 0;
-    shared->noise_level = 0;
-    shared->search_time = 0;
-    shared->thinking = 0;
-    shared->root_move_count = 0;
   }
 
   // Sends the helper away and waits until it has ended.
