@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   }
 
   int cpus = shared->max_threads > 1 ? shared->max_threads : 1;
-  PrintMasked(128, "\nOstrak v%s (%d cpus)\n\n", version_text, cpus);
+  PrintMasked(kGeneralClass, "\nOstrak v%s (%d cpus)\n\n", version_text, cpus);
   if (ics_mode) {
     std::printf("*whisper Hello from Ostrak v%s! (%d cpus)\n", version_text, cpus);
     std::fflush(stdout);
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   FILE* personality = std::fopen("ostrak.opf", "r");
   if (personality) {
     std::fclose(personality);
-    PrintMasked(4095, "using default personality file \"ostrak.opf\"\n");
+    PrintMasked(kAlwaysShown, "using default personality file \"ostrak.opf\"\n");
     SetInputLine("personality load ostrak.opf");
     ExecuteCommandFrom(root, kFromData);
   }

@@ -124,24 +124,25 @@ const char* PlayableText(int i, int wtm) {
 
 void PrintScreeningTable(SearchBlock* block, int wtm, int total, bool full) {
   if (full) {
-    PrintMasked(128, "  after screening, the following moves can be played\n");
-    PrintMasked(128, "  move     played    %%  score    learn     CAP     sortv   P%%  P\n");
+    PrintMasked(kGeneralClass, "  after screening, the following moves can be played\n");
+    PrintMasked(kGeneralClass,
+                "  move     played    %%  score    learn     CAP     sortv   P%%  P\n");
   } else {
-    PrintMasked(128, "  move     played    %%  score     sortv  P%%  P\n");
+    PrintMasked(kGeneralClass, "  move     played    %%  score     sortv  P%%  P\n");
   }
   for (int i = 0; i < moves.count; i++) {
-    PrintMasked(128, "%6s", FormatMoveText(block, moves.move[i], 1, wtm));
-    PrintMasked(128, "%s", MarkText(moves.status[i]));
-    PrintMasked(128, "   %6d", moves.played[i]);
-    PrintMasked(128, "  %3d", PlayedPercent(moves.played[i], total));
-    PrintMasked(128, "%s", FormatScorePadded(moves.eval[i], wtm));
+    PrintMasked(kGeneralClass, "%6s", FormatMoveText(block, moves.move[i], 1, wtm));
+    PrintMasked(kGeneralClass, "%s", MarkText(moves.status[i]));
+    PrintMasked(kGeneralClass, "   %6d", moves.played[i]);
+    PrintMasked(kGeneralClass, "  %3d", PlayedPercent(moves.played[i], total));
+    PrintMasked(kGeneralClass, "%s", FormatScorePadded(moves.eval[i], wtm));
     if (full) {
-      PrintMasked(128, "%9.2f", moves.learn[i] / 100.0);
-      PrintMasked(128, "%9.2f", moves.cap[i] / 100.0);
+      PrintMasked(kGeneralClass, "%9.2f", moves.learn[i] / 100.0);
+      PrintMasked(kGeneralClass, "%9.2f", moves.cap[i] / 100.0);
     }
-    PrintMasked(128, " %9.1f", moves.sortv[i]);
-    PrintMasked(128, " %3d", moves.percent[i]);
-    PrintMasked(128, "%s\n", PlayableText(i, wtm));
+    PrintMasked(kGeneralClass, " %9.1f", moves.sortv[i]);
+    PrintMasked(kGeneralClass, " %3d", moves.percent[i]);
+    PrintMasked(kGeneralClass, "%s\n", PlayableText(i, wtm));
   }
 }
 
@@ -152,7 +153,7 @@ void PrintMoveList(SearchBlock* block, int wtm, const char* prefix, int n) {
   for (int i = 0; i < n && used < sizeof text; i++)
     used += std::snprintf(text + used, sizeof text - used, "%s%s", i ? ", " : "",
                           FormatMoveText(block, moves.move[i], 1, wtm));
-  PrintMasked(128, "%s}\n", text);
+  PrintMasked(kGeneralClass, "%s}\n", text);
 }
 
 // The book report for the search report lines: "book moves (e4 60%, ...)\n".
@@ -250,11 +251,11 @@ int RandomChoice(SearchBlock* block, int wtm, int n, int total) {
       break;
     }
   }
-  PrintMasked(128, "               book   0.0s    %3d%%   ",
+  PrintMasked(kGeneralClass, "               book   0.0s    %3d%%   ",
               PlayedPercent(moves.played[chosen], total));
-  PrintMasked(128, " %s%s", move_text, mark);
-  if (block->pv[1].pathl == 2) PrintMasked(128, " %s", reply_text);
-  PrintMasked(128, "\n");
+  PrintMasked(kGeneralClass, " %s%s", move_text, mark);
+  if (block->pv[1].pathl == 2) PrintMasked(kGeneralClass, " %s", reply_text);
+  PrintMasked(kGeneralClass, "\n");
   return 1;
 }
 
@@ -499,7 +500,7 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
         if (!candidate) s->root_moves[kept++] = s->root_moves[i];
       }
       s->root_move_count = kept;
-      PrintMasked(128, "               moves considered {only non-book moves}\n");
+      PrintMasked(kGeneralClass, "               moves considered {only non-book moves}\n");
       if (kept > 1) {
         last_pv.path_depth = 0;
         s->book_search = 1;

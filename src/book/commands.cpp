@@ -29,7 +29,7 @@ void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
     CloseBookStream(&books_file);
     CloseBookStream(&computer_book_file);
     start_book_file = nullptr;
-    PrintMasked(4095, "book file disabled.\n");
+    PrintMasked(kAlwaysShown, "book file disabled.\n");
   } else if (std::strcmp(option, "on") == 0) {
     if (book_file) return;
     char path[kFileNameSize];
@@ -41,12 +41,12 @@ void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
       books_file = std::fopen(path, "rb+");
     start_book_file = books_file;
     books_retired = 0;  // the following games take books.bin again too
-    PrintMasked(4095, "book file enabled.\n");
+    PrintMasked(kAlwaysShown, "book file enabled.\n");
   } else if (std::strcmp(option, "mask") == 0) {
     const bool accept = std::strcmp(words[2], "accept") == 0;
     const bool reject = std::strcmp(words[2], "reject") == 0;
     if (count < 4 || (!accept && !reject)) {
-      PrintMasked(4095, "usage:  book mask accept|reject value\n");
+      PrintMasked(kAlwaysShown, "usage:  book mask accept|reject value\n");
     } else if (accept) {
       book_accept_mask = ParseAnnotationMarks(words[3]);
       book_reject_mask &= ~book_accept_mask;
@@ -56,42 +56,42 @@ void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
     }
   } else if (std::strcmp(option, "random") == 0) {
     if (count < 3) {
-      PrintMasked(4095, "usage:  book random <n>\n");
+      PrintMasked(kAlwaysShown, "usage:  book random <n>\n");
       return;
     }
     book_random = std::atoi(words[2]);
     if (book_random == 0)
-      PrintMasked(4095, "play best book line after search.\n");
+      PrintMasked(kAlwaysShown, "play best book line after search.\n");
     else if (book_random == 1)
-      PrintMasked(4095, "choose from book moves randomly (using weights.)\n");
+      PrintMasked(kAlwaysShown, "choose from book moves randomly (using weights.)\n");
     else
-      PrintMasked(4095, "valid options are 0-1.\n");
+      PrintMasked(kAlwaysShown, "valid options are 0-1.\n");
   } else if (std::strcmp(option, "trigger") == 0) {
     if (count < 3) {
-      PrintMasked(4095, "usage:  book trigger <n>\n");
+      PrintMasked(kAlwaysShown, "usage:  book trigger <n>\n");
       return;
     }
     book_trigger = std::atoi(words[2]);
-    PrintMasked(4095, "search book moves if the most popular was not played\n");
-    PrintMasked(4095, "at least %d times.\n", book_trigger);
+    PrintMasked(kAlwaysShown, "search book moves if the most popular was not played\n");
+    PrintMasked(kAlwaysShown, "at least %d times.\n", book_trigger);
   } else if (std::strcmp(option, "width") == 0) {
     if (count < 3) {
-      PrintMasked(4095, "usage:  book width <n>\n");
+      PrintMasked(kAlwaysShown, "usage:  book width <n>\n");
       return;
     }
     book_width = std::atoi(words[2]);
-    PrintMasked(4095, "choose from %d best moves.\n", book_width);
+    PrintMasked(kAlwaysShown, "choose from %d best moves.\n", book_width);
   } else {
-    PrintMasked(4095, "usage:  book [option] [filename] [maxply] [minplay]\n");
+    PrintMasked(kAlwaysShown, "usage:  book [option] [filename] [maxply] [minplay]\n");
   }
 }
 
 int CommandBookWeights(SearchBlock* block) {
   if (nargs < 2) {
-    PrintMasked(128, "frequency (freq)..............%4.2f\n", book_weight_freq);
-    PrintMasked(128, "static evaluation (eval)......%4.2f\n", book_weight_eval);
-    PrintMasked(128, "learning (learn)..............%4.2f\n", book_weight_learn);
-    PrintMasked(128, "CAP (CAP score)...............%4.2f\n", book_weight_cap);
+    PrintMasked(kGeneralClass, "frequency (freq)..............%4.2f\n", book_weight_freq);
+    PrintMasked(kGeneralClass, "static evaluation (eval)......%4.2f\n", book_weight_eval);
+    PrintMasked(kGeneralClass, "learning (learn)..............%4.2f\n", book_weight_learn);
+    PrintMasked(kGeneralClass, "CAP (CAP score)...............%4.2f\n", book_weight_cap);
     return kCommandDone;
   }
   // A weight word without a value changes nothing.
@@ -122,7 +122,8 @@ int CommandShow(SearchBlock* block) {
   }
   if (MatchesCommandWord("book", args[1])) {
     show_book = !show_book;
-    PrintMasked(128, show_book ? "show book statistics\n" : "don't show book statistics\n");
+    PrintMasked(kGeneralClass,
+                show_book ? "show book statistics\n" : "don't show book statistics\n");
   }
   return kCommandDone;
 }

@@ -153,7 +153,7 @@ int WriteSortRun(BookSortRecord* records, int count, int run) {
     ok = std::fwrite(bytes, kSortRecordBytes, chunk, file) == static_cast<size_t>(chunk);
   }
   if (std::fclose(file) != 0) ok = false;
-  if (!ok) PrintMasked(4095, "ERROR!  write failed, disk probably full.\n");
+  if (!ok) PrintMasked(kAlwaysShown, "ERROR!  write failed, disk probably full.\n");
   return ok ? 1 : 0;
 }
 
@@ -210,8 +210,8 @@ int MergeNextSortEntry(int run_count, int start, BookSortRecord* record) {
 
 void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
   if (count < 4) {
-    PrintMasked(4095, "usage:  <binfile> create <pgn-filename> ");
-    PrintMasked(4095, "maxply [minplay] [win/lose %%]\n");
+    PrintMasked(kAlwaysShown, "usage:  <binfile> create <pgn-filename> ");
+    PrintMasked(kAlwaysShown, "maxply [minplay] [win/lose %%]\n");
     return;
   }
   char output[kFileNameSize];
@@ -247,7 +247,7 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
   auto* buffer =
       static_cast<BookSortRecord*>(std::malloc(sizeof(BookSortRecord) * kSortRunRecords));
   if (buffer == nullptr) {
-    PrintMasked(4095, "Unable to malloc() sort buffer, aborting\n");
+    PrintMasked(kAlwaysShown, "Unable to malloc() sort buffer, aborting\n");
     StopSearchAndExit(1);
   }
   std::printf("parsing pgn move file (100k moves/dot)\n");
@@ -257,7 +257,7 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
   int item;
   do {
     item = ReadPgnItem(pgn, 0);
-    if (item == kPgnEnd) PrintMasked(4095, "end-of-file reached\n");
+    if (item == kPgnEnd) PrintMasked(kAlwaysShown, "end-of-file reached\n");
   } while (item == kPgnMove);
 
   int games = 0, parsed = 0, errors = 0, discarded_ply = 0, deepest = 0;
@@ -282,7 +282,7 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
           result = kUnknownResult;
       }
       item = ReadPgnItem(pgn, 0);
-      if (item == kPgnEnd) PrintMasked(4095, "end-of-file reached\n");
+      if (item == kPgnEnd) PrintMasked(kAlwaysShown, "end-of-file reached\n");
       continue;
     }
 
@@ -338,8 +338,8 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
           discarded_ply++;
         } else {
           errors++;
-          PrintMasked(4095, "ERROR!  move %d: %s is illegal (line %d)\n", move_number, token,
-                      ReadPgnItem(pgn, -2));
+          PrintMasked(kAlwaysShown, "ERROR!  move %d: %s is illegal (line %d)\n", move_number,
+                      token, ReadPgnItem(pgn, -2));
           PrintBoardDiagram(stdout, &block->pos);
           // The rest of the game is skipped up to the next tag.
           item = ReadPgnItem(pgn, -1);
@@ -350,7 +350,7 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
       item = ReadPgnItem(pgn, 0);
       if (item != kPgnMove) break;
     }
-    if (item == kPgnEnd) PrintMasked(4095, "end-of-file reached\n");
+    if (item == kPgnEnd) PrintMasked(kAlwaysShown, "end-of-file reached\n");
   }
 
   if (pgn != stdin) std::fclose(pgn);
@@ -362,7 +362,7 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
   }
   std::printf("S  <done>\n");
   if (parsed == 0) {
-    PrintMasked(4095, "ERROR - empty input PGN file\n");
+    PrintMasked(kAlwaysShown, "ERROR - empty input PGN file\n");
     AbandonCreation(runs, output, output_existed);
     return;
   }
@@ -372,7 +372,7 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
   std::fflush(stdout);
   auto* index = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * kBookSlots));
   if (index == nullptr) {
-    PrintMasked(4095, "Unable to malloc() index block, aborting\n");
+    PrintMasked(kAlwaysShown, "Unable to malloc() index block, aborting\n");
     StopSearchAndExit(1);
   }
   for (int i = 0; i < kBookSlots; i++) index[i] = -1;
@@ -465,21 +465,22 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
   std::free(index);
   if (write_failed) {
     // A book with lost records is no book: the half-written file goes.
-    PrintMasked(4095, "ERROR!  write failed, disk probably full.\n");
+    PrintMasked(kAlwaysShown, "ERROR!  write failed, disk probably full.\n");
     AbandonCreation(runs, output, false);
     return;
   }
   RemoveSortRuns(runs);
 
-  PrintMasked(4095, "\n\nparsed %d moves (%d games).\n", parsed, games);
-  PrintMasked(4095, "found %d errors during parsing.\n", errors);
-  PrintMasked(4095, "discarded %d moves (maxply=%d).\n", discarded_ply, max_ply);
-  PrintMasked(4095, "discarded %d moves (minplayed=%d).\n", discarded_min_play, min_play);
-  PrintMasked(4095, "discarded %d moves (win/lose=%.1f%%).\n", discarded_win_lose, win_lose);
-  PrintMasked(4095, "book contains %d unique positions.\n", unique);
-  PrintMasked(4095, "deepest book line was %d plies.\n", deepest);
-  PrintMasked(4095, "longest cluster of moves was %d.\n", longest);
-  PrintMasked(4095, "time used:  %s elapsed.\n",
+  PrintMasked(kAlwaysShown, "\n\nparsed %d moves (%d games).\n", parsed, games);
+  PrintMasked(kAlwaysShown, "found %d errors during parsing.\n", errors);
+  PrintMasked(kAlwaysShown, "discarded %d moves (maxply=%d).\n", discarded_ply, max_ply);
+  PrintMasked(kAlwaysShown, "discarded %d moves (minplayed=%d).\n", discarded_min_play, min_play);
+  PrintMasked(kAlwaysShown, "discarded %d moves (win/lose=%.1f%%).\n", discarded_win_lose,
+              win_lose);
+  PrintMasked(kAlwaysShown, "book contains %d unique positions.\n", unique);
+  PrintMasked(kAlwaysShown, "deepest book line was %d plies.\n", deepest);
+  PrintMasked(kAlwaysShown, "longest cluster of moves was %d.\n", longest);
+  PrintMasked(kAlwaysShown, "time used:  %s elapsed.\n",
               FormatClockPadded(static_cast<int>(GetTimeCentiseconds() - start_time)));
 
   start_fen[0] = '\0';

@@ -68,19 +68,19 @@ int IsClear(int count, char** arguments) {
 }  // namespace
 
 void ImportLearningFile(SearchBlock* block, int count, char** arguments) {
-  shared->display_mask &= 0xF7F;
+  shared->display_mask &= kAlwaysShown & ~kGeneralClass;
   const char* name = arguments[0];
   // A learning file the engine appends to would feed itself while it is read.
   if (std::strcmp(name, "book.lrn") == 0 || std::strcmp(name, "position.lrn") == 0 ||
       IsSameFile(name, book_learn_file) || IsSameFile(name, position_learn_file)) {
-    PrintMasked(4095, "ERROR  you must not import either book.lrn or position.lrn\n");
-    PrintMasked(4095, "       if you really want to do this, first rename them to\n");
-    PrintMasked(4095, "       another filename and import those files.\n");
+    PrintMasked(kAlwaysShown, "ERROR  you must not import either book.lrn or position.lrn\n");
+    PrintMasked(kAlwaysShown, "       if you really want to do this, first rename them to\n");
+    PrintMasked(kAlwaysShown, "       another filename and import those files.\n");
     return;
   }
   FILE* file = std::fopen(name, "r");
   if (file == nullptr) {
-    PrintMasked(4095, "unable to open %s for input\n", name);
+    PrintMasked(kAlwaysShown, "unable to open %s for input\n", name);
     return;
   }
   char first[kLineSize] = "";
@@ -144,7 +144,7 @@ void ImportPositionLearning(SearchBlock* block, int count, char** arguments) {
     if (tags < 3 || std::fgets(line, sizeof line, file) == nullptr) break;
     int n = SplitImportLine(line, " \t;\n\r");
     if (std::strcmp(words[0], "setboard") != 0)
-      PrintMasked(4095, "ERROR.  missing setboard command in file.\n");
+      PrintMasked(kAlwaysShown, "ERROR.  missing setboard command in file.\n");
     ParseFenPosition(&block->ply_state[0], n > 0 ? n - 1 : 0, words + 1, 0);
     if (std::fgets(line, sizeof line, file) == nullptr) break;
     SplitImportLine(line[0] ? line + 1 : line, " \t,;{}\n\r");
@@ -155,8 +155,8 @@ void ImportPositionLearning(SearchBlock* block, int count, char** arguments) {
     added++;
   }
   std::fclose(file);
-  PrintMasked(128, "added %d new positions to position.bin\n", added);
-  PrintMasked(128, "      %d total positions in position.bin\n", LearnedPositionCount());
+  PrintMasked(kGeneralClass, "added %d new positions to position.bin\n", added);
+  PrintMasked(kGeneralClass, "      %d total positions in position.bin\n", LearnedPositionCount());
   if (position_file) std::fflush(position_file);
   if (position_learn_file) std::fflush(position_learn_file);
 }
@@ -283,7 +283,7 @@ void ImportBookLearning(SearchBlock* block, int count, char** arguments) {
   }
   std::fclose(file);
   shared->move_number = 1;
-  PrintMasked(4095, "\nadded %d learned book lines to book.bin\n", entries);
+  PrintMasked(kAlwaysShown, "\nadded %d learned book lines to book.bin\n", entries);
 }
 
 // ---------------------------------------------------------------------------
@@ -309,8 +309,8 @@ void ImportCapScores(SearchBlock* block, int count, char** arguments) {
 
     const char* ce = std::strstr(line, "ce ");
     if (ce == nullptr) {
-      PrintMasked(4095, "\nERROR  CAP input line with no ce field\n");
-      PrintMasked(4095, "line number %d\n", lines);
+      PrintMasked(kAlwaysShown, "\nERROR  CAP input line with no ce field\n");
+      PrintMasked(kAlwaysShown, "line number %d\n", lines);
       continue;
     }
     int score = std::atoi(ce + 2);
@@ -319,17 +319,17 @@ void ImportCapScores(SearchBlock* block, int count, char** arguments) {
     const char* pm = std::strstr(line, "pm");
     const char* pv = pm ? nullptr : std::strstr(line, "pv");
     if (pm == nullptr && pv == nullptr) {
-      PrintMasked(4095, "\nERROR  CAP input line with neither pm nor pv field\n");
-      PrintMasked(4095, "line number %d\n", lines);
+      PrintMasked(kAlwaysShown, "\nERROR  CAP input line with neither pm nor pv field\n");
+      PrintMasked(kAlwaysShown, "line number %d\n", lines);
       continue;
     }
     const char* text = (pm ? pm : pv) + 2;
     while (*text == ' ') text++;
     size_t length = std::strcspn(text, pm ? ";" : "; ");
     if (text[length] == '\0') {
-      PrintMasked(4095, pm ? "\nERROR  CAP input line with partial pm field\n"
-                           : "\nERROR  CAP input line with partial pv field\n");
-      PrintMasked(4095, "line number %d\n", lines);
+      PrintMasked(kAlwaysShown, pm ? "\nERROR  CAP input line with partial pm field\n"
+                                   : "\nERROR  CAP input line with partial pv field\n");
+      PrintMasked(kAlwaysShown, "line number %d\n", lines);
       continue;
     }
     if (length == 0) continue;
@@ -339,8 +339,8 @@ void ImportCapScores(SearchBlock* block, int count, char** arguments) {
 
     char* acd = std::strstr(line, "acd ");
     if (acd == nullptr) {
-      PrintMasked(4095, "\nERROR  CAP input line with no acd field\n");
-      PrintMasked(4095, "line number %d\n", lines);
+      PrintMasked(kAlwaysShown, "\nERROR  CAP input line with no acd field\n");
+      PrintMasked(kAlwaysShown, "line number %d\n", lines);
       continue;
     }
     *acd = '\0';
@@ -349,8 +349,8 @@ void ImportCapScores(SearchBlock* block, int count, char** arguments) {
     int side = wtm;
     Move move = ParseMoveText(block, static_cast<const char*>(move_text), 0, side, 1, 0);
     if (move == 0) {
-      PrintMasked(4095, "\nERROR  bad move in CAP input file\n");
-      PrintMasked(4095, "line number %d  pm=/%s/  wtm=%d\n", lines, move_text, side);
+      PrintMasked(kAlwaysShown, "\nERROR  bad move in CAP input file\n");
+      PrintMasked(kAlwaysShown, "line number %d  pm=/%s/  wtm=%d\n", lines, move_text, side);
       PrintBoardDiagram(stdout, &block->pos);
       continue;
     }
@@ -366,8 +366,8 @@ void ImportCapScores(SearchBlock* block, int count, char** arguments) {
     updated++;
   }
   std::fclose(file);
-  PrintMasked(128, "updated   %d book CAP scores.\n", updated);
-  PrintMasked(128, "processed %d book CAP scores.\n", lines);
+  PrintMasked(kGeneralClass, "updated   %d book CAP scores.\n", updated);
+  PrintMasked(kGeneralClass, "processed %d book CAP scores.\n", lines);
 }
 
 // ---------------------------------------------------------------------------

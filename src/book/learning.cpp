@@ -132,7 +132,7 @@ void StoreLearnedPosition(int wtm, int previous_value, int value) {
   if (!(learning & 2) || position_file == nullptr || position_learn_file == nullptr) return;
   if (previous_value < learning_cutoff || previous_value - value < learning_trigger) return;
   if (shared->moves_out_of_book > 10) return;
-  PrintMasked(128, "learning position, wtm=%d  value=%d\n", wtm, value);
+  PrintMasked(kGeneralClass, "learning position, wtm=%d  value=%d\n", wtm, value);
   const PrincipalVariation* pv = &RootBlock()->pv[0];
   WriteLearnedPosition(wtm, value, 4 * pv->path_depth, pv->path[1]);
 }
@@ -299,7 +299,7 @@ void LearnBook(SearchBlock* block, int value, int depth, int use_value, int kind
   } else if (n <= 0) {
     return;
   }
-  PrintMasked(128, "LearnBook() executed\n");
+  PrintMasked(kGeneralClass, "LearnBook() executed\n");
   learning &= kind == 2 ? ~4 : ~1;
   int m = n < 10 ? n : 10;
   if (m < 2) return;
@@ -358,15 +358,17 @@ void LearnBook(SearchBlock* block, int value, int depth, int use_value, int kind
 int CommandLearn(SearchBlock* block) {
   if (nargs == 2) {
     learning = std::atoi(args[1]);
-    PrintMasked(128, (learning & 1) ? "book learning enabled\n" : "book learning disabled\n");
-    PrintMasked(128, (learning & 4) ? "result learning enabled\n" : "result learning disabled\n");
-    PrintMasked(128,
+    PrintMasked(kGeneralClass,
+                (learning & 1) ? "book learning enabled\n" : "book learning disabled\n");
+    PrintMasked(kGeneralClass,
+                (learning & 4) ? "result learning enabled\n" : "result learning disabled\n");
+    PrintMasked(kGeneralClass,
                 (learning & 2) ? "position learning enabled\n" : "position learning disabled\n");
   } else if (nargs == 3) {
     learning_trigger = static_cast<int>(std::atof(args[1]) * 100);
     learning_cutoff = static_cast<int>(std::atof(args[2]) * 100);
-    PrintMasked(128, "learning trigger = %s\n", FormatScorePadded(learning_trigger, 1));
-    PrintMasked(128, "learning cutoff = %s\n", FormatScorePadded(learning_cutoff, 1));
+    PrintMasked(kGeneralClass, "learning trigger = %s\n", FormatScorePadded(learning_trigger, 1));
+    PrintMasked(kGeneralClass, "learning cutoff = %s\n", FormatScorePadded(learning_cutoff, 1));
   }
   return kCommandDone;
 }
@@ -378,7 +380,7 @@ int CommandStore(SearchBlock* block) {
   }
   double pawns = std::atof(args[1]);
   if (pawns > 32 || pawns < -32) {
-    PrintMasked(4095, "ERROR.  -32 <= score <= 32 is an acceptable value\n");
+    PrintMasked(kAlwaysShown, "ERROR.  -32 <= score <= 32 is an acceptable value\n");
     return kCommandDone;
   }
   int value = static_cast<int>(pawns * 100);

@@ -138,12 +138,12 @@ int DecideAnnotatedSide(const AnnotationRun& run) {
     if (std::strcmp(run.colour, "w") == 0) return kSideWhite;
     if (std::strcmp(run.colour, "b") == 0) return kSideBlack;
     if (BothColours(run)) return kSideBoth;
-    PrintMasked(4095, "invalid color specification, retry\n");
+    PrintMasked(kAlwaysShown, "invalid color specification, retry\n");
     return 0;
   }
   if (std::strstr(pgn_white, run.colour)) return kSideWhite;
   if (std::strstr(pgn_black, run.colour)) return kSideBlack;
-  PrintMasked(4095, "Player name doesn't match any PGN name tag, retry\n");
+  PrintMasked(kAlwaysShown, "Player name doesn't match any PGN name tag, retry\n");
   return 0;
 }
 
@@ -198,8 +198,8 @@ void SearchPlayedMove(AnnotationRun& run, SearchBlock* root, Move played, int si
   kept_lines[0] = PrincipalVariation{};
 
   for (int k = 0; k < run.count;) {
-    PrintMasked(4095, "\n              Searching all legal moves.");
-    PrintMasked(4095, "----------------------------------\n");
+    PrintMasked(kAlwaysShown, "\n              Searching all legal moves.");
+    PrintMasked(kAlwaysShown, "----------------------------------\n");
     root->ply_state[1] = root->ply_state[0];
     ClearHashTables();
     kept_values[k] = DeepenSearch(side, 4, 1);
@@ -229,8 +229,8 @@ void SearchPlayedMove(AnnotationRun& run, SearchBlock* root, Move played, int si
   }
 
   if (!played_found) {
-    PrintMasked(4095, "\n              Searching only the move played in game.");
-    PrintMasked(4095, "--------------------\n");
+    PrintMasked(kAlwaysShown, "\n              Searching only the move played in game.");
+    PrintMasked(kAlwaysShown, "--------------------\n");
     root->ply_state[1] = root->ply_state[0];
     restricted_root_move = played;
     s->root_moves[0] = RootMove{};
@@ -272,8 +272,8 @@ void SearchPlayedMove(AnnotationRun& run, SearchBlock* root, Move played, int si
 // Searches a move that the game text suggests and writes its line.
 void SearchSuggestedMove(AnnotationRun& run, SearchBlock* root, Move suggested, int side) {
   SharedState* s = shared;
-  PrintMasked(4095, "\n              Searching only the move suggested.");
-  PrintMasked(4095, "--------------------\n");
+  PrintMasked(kAlwaysShown, "\n              Searching only the move suggested.");
+  PrintMasked(kAlwaysShown, "--------------------\n");
   s->thinking = 1;
   restricted_root_move = suggested;
   last_pv.pathl = 0;
@@ -404,7 +404,7 @@ void AnnotateFile(AnnotationRun& run) {
       CopyText(san, sizeof san, FormatMoveText(root, move, 0, wtm));
       const int number = shared->move_number;
       WriteHistoryRecord(number, wtm, san);
-      PrintMasked(4095, wtm ? "White(%d): %s\n" : "Black(%d): %s\n", number, san);
+      PrintMasked(kAlwaysShown, wtm ? "White(%d): %s\n" : "Black(%d): %s\n", number, san);
       if (wtm) {
         run.white_annotated = false;
         std::fprintf(run.out, "%3d.%8s", number, san);
@@ -485,7 +485,7 @@ void AnnotateGame() {
   AnnotationRun run;
   run.in = std::fopen(words[1], "r");
   if (run.in == nullptr) {
-    PrintMasked(4095, "unable to open %s for input\n", words[1]);
+    PrintMasked(kAlwaysShown, "unable to open %s for input\n", words[1]);
     return;
   }
   const char* extension = ".can";
@@ -502,7 +502,7 @@ void AnnotateGame() {
   std::snprintf(output_name, sizeof output_name, "%s%s", words[1], extension);
   run.out = std::fopen(output_name, "w");
   if (run.out == nullptr) {
-    PrintMasked(4095, "unable to open %s for output\n", output_name);
+    PrintMasked(kAlwaysShown, "unable to open %s for output\n", output_name);
     std::fclose(run.in);
     return;
   }
@@ -668,7 +668,7 @@ const char* FormatVariationText(SearchBlock* block, int wtm, const PrincipalVari
   static char text[512];
   int length = 0;
   text[0] = '\0';
-  const bool numbers = (shared->display_mask & 0x40) != 0;
+  const bool numbers = (shared->display_mask & kMoveNumbersBit) != 0;
   int number = shared->move_number;
   if (numbers) {
     AppendText(text, sizeof text, &length, " %d.", number);

@@ -26,9 +26,10 @@ void LogClock(const char* format, int centiseconds) {
 
 void PrintControlLine() {
   if (shared->sudden_death == 1)
-    PrintMasked(128, "Sudden-death time control in effect\n");
+    PrintMasked(kGeneralClass, "Sudden-death time control in effect\n");
   else
-    PrintMasked(128, "%d moves to next time control (Ostrak)\n", shared->moves_to_control);
+    PrintMasked(kGeneralClass, "%d moves to next time control (Ostrak)\n",
+                shared->moves_to_control);
 }
 
 // "hash=..." or "hashp=..." run as a command line.
@@ -66,17 +67,18 @@ void SizeTablesForLevel() {
 void PrintTimeControl() {
   SharedState* s = shared;
   if (s->sudden_death == 1) {
-    PrintMasked(128, " game/%d minutes primary time control\n", s->primary_time / 100);
+    PrintMasked(kGeneralClass, " game/%d minutes primary time control\n", s->primary_time / 100);
   } else {
-    PrintMasked(128, "%d moves/%d minutes primary time control\n", s->primary_moves,
+    PrintMasked(kGeneralClass, "%d moves/%d minutes primary time control\n", s->primary_moves,
                 s->primary_time / 100);
     if (s->sudden_death == 2)
-      PrintMasked(128, "game/%d minutes secondary time control\n", s->secondary_time / 100);
+      PrintMasked(kGeneralClass, "game/%d minutes secondary time control\n",
+                  s->secondary_time / 100);
     else
-      PrintMasked(128, "%d moves/%d minutes secondary time control\n", s->secondary_moves,
+      PrintMasked(kGeneralClass, "%d moves/%d minutes secondary time control\n", s->secondary_moves,
                   s->secondary_time / 100);
   }
-  if (s->increment) PrintMasked(128, "increment %d seconds.\n", s->increment / 100);
+  if (s->increment) PrintMasked(kGeneralClass, "increment %d seconds.\n", s->increment / 100);
 }
 
 }  // namespace
@@ -90,7 +92,7 @@ int ParseClockText(const char* text) {
       total = total * 60 + group;
       group = 0;
     } else {
-      PrintMasked(4095, "illegal character in time, please re-enter\n");
+      PrintMasked(kAlwaysShown, "illegal character in time, please re-enter\n");
     }
   }
   return total * 60 + group;
@@ -113,7 +115,7 @@ void ChargeClock(int used, int side) {
     s->moves_to_control = s->secondary_moves;
     s->engine_clock += s->secondary_time;
     s->opponent_clock += s->secondary_time;
-    PrintMasked(4095, "time control reached\n");
+    PrintMasked(kAlwaysShown, "time control reached\n");
   }
   if (s->increment) s->engine_clock += s->increment;
 }
@@ -122,16 +124,18 @@ int CommandClock(SearchBlock* block) {
   SharedState* s = shared;
   if (nargs > 1) s->engine_clock = ParseClockText(args[1]) * 6000;
   if (s->engine_clock <= s->operator_time) {
-    PrintMasked(4095, "ERROR:  remaining time less than operator time\n");
-    PrintMasked(4095, "ERROR:  resetting operator time to 0:00.\n");
-    PrintMasked(4095, "ERROR:  use \"operator n\" command to correct.\n");
+    PrintMasked(kAlwaysShown, "ERROR:  remaining time less than operator time\n");
+    PrintMasked(kAlwaysShown, "ERROR:  resetting operator time to 0:00.\n");
+    PrintMasked(kAlwaysShown, "ERROR:  use \"operator n\" command to correct.\n");
     s->operator_time = 0;
   }
   if (nargs > 2) s->opponent_clock = ParseClockText(args[2]) * 6000;
   const unsigned engine_minutes = static_cast<unsigned>(s->engine_clock) / 6000;
   const unsigned opponent_minutes = static_cast<unsigned>(s->opponent_clock) / 6000;
-  PrintMasked(128, "time remaining %3u:%02u (Ostrak)", engine_minutes / 60, engine_minutes % 60);
-  PrintMasked(128, "  %3u:%02u (opponent).\n", opponent_minutes / 60, opponent_minutes % 60);
+  PrintMasked(kGeneralClass, "time remaining %3u:%02u (Ostrak)", engine_minutes / 60,
+              engine_minutes % 60);
+  PrintMasked(kGeneralClass, "  %3u:%02u (opponent).\n", opponent_minutes / 60,
+              opponent_minutes % 60);
   PrintControlLine();
   return kCommandDone;
 }
@@ -156,13 +160,14 @@ int CommandLevel(SearchBlock* block) {
   s->secondary_moves = s->moves_to_control = s->primary_moves;
   s->secondary_time = time;
   if (s->sudden_death) {
-    PrintMasked(128, " game/%d minutes primary time control\n", time / 100);
+    PrintMasked(kGeneralClass, " game/%d minutes primary time control\n", time / 100);
   } else {
-    PrintMasked(128, "%d moves/%d minutes primary time control\n", s->primary_moves, time / 100);
-    PrintMasked(128, "%d moves/%d minutes secondary time control\n", s->secondary_moves,
+    PrintMasked(kGeneralClass, "%d moves/%d minutes primary time control\n", s->primary_moves,
+                time / 100);
+    PrintMasked(kGeneralClass, "%d moves/%d minutes secondary time control\n", s->secondary_moves,
                 s->secondary_time / 100);
   }
-  if (s->increment) PrintMasked(128, "increment %d seconds.\n", s->increment / 100);
+  if (s->increment) PrintMasked(kGeneralClass, "increment %d seconds.\n", s->increment / 100);
   s->primary_time *= 60;
   s->engine_clock *= 60;
   s->opponent_clock *= 60;
@@ -233,8 +238,8 @@ int CommandOtime(SearchBlock* block) {
   // The result goes to the interface, so it takes the class that xboard
   // mode always shows.
   if (claim_time_forfeits && xboard_mode && s->opponent_clock <= 1)
-    PrintMasked(4095, s->engine_wtm == 1 ? "1-0 {Black ran out of time}\n"
-                                         : "0-1 {White ran out of time}\n");
+    PrintMasked(kAlwaysShown, s->engine_wtm == 1 ? "1-0 {Black ran out of time}\n"
+                                                 : "0-1 {White ran out of time}\n");
   return kCommandDone;
 }
 
@@ -247,8 +252,9 @@ int CommandSettc(SearchBlock* block) {
   s->moves_to_control = std::atoi(args[1]);
   s->engine_clock = ParseClockText(args[2]) * 6000;
   s->opponent_clock = ParseClockText(args[3]) * 6000;
-  PrintMasked(128, "time remaining: %s (ostrak).\n", FormatClockPadded(s->engine_clock));
-  PrintMasked(128, "time remaining: %s (opponent).\n", FormatClockPadded(s->opponent_clock));
+  PrintMasked(kGeneralClass, "time remaining: %s (ostrak).\n", FormatClockPadded(s->engine_clock));
+  PrintMasked(kGeneralClass, "time remaining: %s (opponent).\n",
+              FormatClockPadded(s->opponent_clock));
   PrintControlLine();
   return kCommandDone;
 }
@@ -260,7 +266,7 @@ int CommandSt(SearchBlock* block) {
   }
   // A hair over the hundredths keeps 0.29 at 29 despite its binary form.
   shared->search_time = static_cast<int>(std::atof(args[1]) * 100 + 1e-6);
-  PrintMasked(128, "search time set to %.2f.\n", shared->search_time / 100.0);
+  PrintMasked(kGeneralClass, "search time set to %.2f.\n", shared->search_time / 100.0);
   return kCommandDone;
 }
 
@@ -270,7 +276,7 @@ static int SetDepthLimit(const char* usage) {
     return kCommandDone;
   }
   search_depth_limit = std::atoi(args[1]);
-  PrintMasked(128, "search depth set to %d.\n", search_depth_limit);
+  PrintMasked(kGeneralClass, "search depth set to %d.\n", search_depth_limit);
   return kCommandDone;
 }
 
@@ -288,7 +294,7 @@ int CommandSn(SearchBlock* block) {
     return kCommandDone;
   }
   search_node_limit = std::strtoull(args[1], nullptr, 10);
-  PrintMasked(128, "search nodes set to %" PRIu64 ".\n", search_node_limit);
+  PrintMasked(kGeneralClass, "search nodes set to %" PRIu64 ".\n", search_node_limit);
   ponder = 0;
   return kCommandDone;
 }
@@ -344,7 +350,7 @@ int CommandOperator(SearchBlock* block) {
     return kCommandDone;
   }
   shared->operator_time = ParseClockText(args[1]) * 100;
-  PrintMasked(128, "reserving %d seconds per move for operator overhead.\n",
+  PrintMasked(kGeneralClass, "reserving %d seconds per move for operator overhead.\n",
               shared->operator_time / 100);
   return kCommandDone;
 }
@@ -358,11 +364,11 @@ int CommandTimebook(SearchBlock* block) {
   s->timebook_percent = std::atoi(args[1]);
   s->timebook_span = std::atoi(args[2]);
   if (s->timebook_percent < 0 || s->timebook_percent > 500) {
-    PrintMasked(4095, "ERROR, factor must be >= 0 and <= 500\n");
+    PrintMasked(kAlwaysShown, "ERROR, factor must be >= 0 and <= 500\n");
     s->timebook_percent = 0;
   }
   if (s->timebook_span < 0 || s->timebook_span > 30) {
-    PrintMasked(4095, "ERROR, span must be >= 0 and <= 30\n");
+    PrintMasked(kAlwaysShown, "ERROR, span must be >= 0 and <= 30\n");
     s->timebook_span = 0;
   }
   return kCommandDone;
@@ -370,7 +376,7 @@ int CommandTimebook(SearchBlock* block) {
 
 int CommandSurplus(SearchBlock* block) {
   if (nargs == 2) shared->time_surplus = std::atoi(args[1]) * 6000;
-  PrintMasked(128, "time surplus set to %s.\n", FormatClockPadded(shared->time_surplus));
+  PrintMasked(kGeneralClass, "time surplus set to %s.\n", FormatClockPadded(shared->time_surplus));
   return kCommandDone;
 }
 
@@ -383,6 +389,7 @@ int CommandUsage(SearchBlock* block) {
   if (percent < -50) percent = -50;
   if (percent > 50) percent = 50;
   usage_percent = percent;
-  PrintMasked(128, "time usage up front set to %d percent increase/(-)decrease.\n", percent);
+  PrintMasked(kGeneralClass, "time usage up front set to %d percent increase/(-)decrease.\n",
+              percent);
   return kCommandDone;
 }

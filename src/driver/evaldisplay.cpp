@@ -61,18 +61,29 @@ int CommandScore(SearchBlock* block) {
   int king = ScoreKings(block, wtm, 1);
 
   // Every value is from White's view already.
-  PrintMasked(128, "note: scores are for the white side\n");
-  PrintMasked(128, "material evaluation.................%s\n", FormatScorePadded(material, 1));
-  PrintMasked(128, "development.........................%s\n", FormatScorePadded(development, 1));
-  PrintMasked(128, "pawn evaluation.....................%s\n", FormatScorePadded(pawns, 1));
-  PrintMasked(128, "passed pawn evaluation..............%s\n", FormatScorePadded(passed, 1));
-  PrintMasked(128, "passed pawn race evaluation.........%s\n", FormatScorePadded(race, 1));
-  PrintMasked(128, "knight evaluation...................%s\n", FormatScorePadded(knights, 1));
-  PrintMasked(128, "bishop evaluation...................%s\n", FormatScorePadded(bishops, 1));
-  PrintMasked(128, "rook evaluation.....................%s\n", FormatScorePadded(rooks, 1));
-  PrintMasked(128, "queen evaluation....................%s\n", FormatScorePadded(queens, 1));
-  PrintMasked(128, "king evaluation.....................%s\n", FormatScorePadded(king, 1));
-  PrintMasked(128, "total evaluation....................%s\n", FormatScorePadded(total, 1));
+  PrintMasked(kGeneralClass, "note: scores are for the white side\n");
+  PrintMasked(kGeneralClass, "material evaluation.................%s\n",
+              FormatScorePadded(material, 1));
+  PrintMasked(kGeneralClass, "development.........................%s\n",
+              FormatScorePadded(development, 1));
+  PrintMasked(kGeneralClass, "pawn evaluation.....................%s\n",
+              FormatScorePadded(pawns, 1));
+  PrintMasked(kGeneralClass, "passed pawn evaluation..............%s\n",
+              FormatScorePadded(passed, 1));
+  PrintMasked(kGeneralClass, "passed pawn race evaluation.........%s\n",
+              FormatScorePadded(race, 1));
+  PrintMasked(kGeneralClass, "knight evaluation...................%s\n",
+              FormatScorePadded(knights, 1));
+  PrintMasked(kGeneralClass, "bishop evaluation...................%s\n",
+              FormatScorePadded(bishops, 1));
+  PrintMasked(kGeneralClass, "rook evaluation.....................%s\n",
+              FormatScorePadded(rooks, 1));
+  PrintMasked(kGeneralClass, "queen evaluation....................%s\n",
+              FormatScorePadded(queens, 1));
+  PrintMasked(kGeneralClass, "king evaluation.....................%s\n",
+              FormatScorePadded(king, 1));
+  PrintMasked(kGeneralClass, "total evaluation....................%s\n",
+              FormatScorePadded(total, 1));
   return kCommandDone;
 }
 
@@ -121,8 +132,9 @@ void TestEvaluationSymmetry(const char* path) {
     ExecuteCommandFrom(block, kFromData);
     std::printf("FEN = %s\n", board);
     PrintBoardDiagram(stdout, &block->pos);
-    if (has_id) PrintMasked(4095, "id=%s  ", id);
-    PrintMasked(4095, "wtm=%d  score=%d  %d (flop)  %d (flip)  %d (flop)\n", wtm, s1, s2, s3, s4);
+    if (has_id) PrintMasked(kAlwaysShown, "id=%s  ", id);
+    PrintMasked(kAlwaysShown, "wtm=%d  score=%d  %d (flop)  %d (flip)  %d (flop)\n", wtm, s1, s2,
+                s3, s4);
   }
   // The test reads a stream of its own: the command input stays where it
   // was, so a command file that runs the test goes on after it.

@@ -126,7 +126,7 @@ void ResetGameDefaults() {
   shared->smp_root_split = 1;
   shared->noise_level = 200000;
   shared->quit_threads = 0;
-  shared->display_mask = 0xcff;
+  shared->display_mask = kDefaultDisplayMask;
   shared->primary_moves = 60;
   shared->primary_time = 180000;
   shared->engine_clock = 180000;

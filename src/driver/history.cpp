@@ -381,7 +381,7 @@ void EditBoard(SearchBlock* block) {
     std::fflush(stdout);
     if (TakeInputLine(1, line) < 0) return;
     SplitIntoArguments(line, words, " \t;", 4);
-    if (xboard_mode) PrintMasked(128, "edit.command:%s\n", words[0]);
+    if (xboard_mode) PrintMasked(kGeneralClass, "edit.command:%s\n", words[0]);
     const char* word = words[0];
     size_t length = std::strlen(word);
     if (std::strcmp(word, "white") == 0) {
@@ -428,7 +428,7 @@ void EditBoard(SearchBlock* block) {
   RebuildPositionFromBoard(&state);
   if (CheckPositionLegality(block)) {
     SetInitialPosition(&state);
-    PrintMasked(4095, "Illegal position, using normal initial chess position\n");
+    PrintMasked(kAlwaysShown, "Illegal position, using normal initial chess position\n");
     return;
   }
   if (log_file) PrintBoardDiagram(log_file, &block->pos);

@@ -61,22 +61,22 @@ int FindName(int list, const char* name) {
 }
 
 void ShowList(int list) {
-  PrintMasked(128, "%s List:\n", list_words[list]);
+  PrintMasked(kGeneralClass, "%s List:\n", list_words[list]);
   for (int i = 0; i < kListSlots; i++) {
     if (player_lists[list][i] == nullptr) continue;
-    PrintMasked(128, "%s", player_lists[list][i]);
+    PrintMasked(kGeneralClass, "%s", player_lists[list][i]);
     if (list == kSpecialList) {
-      if (sp_book[i]) PrintMasked(128, "  book=%s", sp_book[i]);
-      if (sp_personality[i]) PrintMasked(128, "  personality=%s", sp_personality[i]);
+      if (sp_book[i]) PrintMasked(kGeneralClass, "  book=%s", sp_book[i]);
+      if (sp_personality[i]) PrintMasked(kGeneralClass, "  personality=%s", sp_personality[i]);
     }
-    PrintMasked(128, "\n");
+    PrintMasked(kGeneralClass, "\n");
   }
 }
 
 // Adds a name to the first free slot; returns the slot, or -1 when full.
 int AddName(int list, const char* name) {
   if (FindName(list, name) >= 0)
-    PrintMasked(128, "Warning: %s is already in %s list.\n", name, list_words[list]);
+    PrintMasked(kGeneralClass, "Warning: %s is already in %s list.\n", name, list_words[list]);
   for (int i = 0; i < kListSlots; i++) {
     if (player_lists[list][i]) continue;
     ReplaceText(&player_lists[list][i], name);
@@ -86,10 +86,10 @@ int AddName(int list, const char* name) {
       ReplaceText(&sp_book[i], nullptr);
       ReplaceText(&sp_personality[i], nullptr);
     }
-    PrintMasked(128, "%s added to %s list.\n", name, list_words[list]);
+    PrintMasked(kGeneralClass, "%s added to %s list.\n", name, list_words[list]);
     return i;
   }
-  PrintMasked(128, "ERROR!  %s list is full at 128 entries\n", list_words[list]);
+  PrintMasked(kGeneralClass, "ERROR!  %s list is full at 128 entries\n", list_words[list]);
   return -1;
 }
 
@@ -262,7 +262,7 @@ int CommandExit(SearchBlock* block) {
   if (input_stream != stdin) std::fclose(input_stream);
   SetInputStream(stdin, kFromStandardInput);
   ClearInputBuffer();
-  PrintMasked(128, "\n");
+  PrintMasked(kGeneralClass, "\n");
   return kCommandDone;
 }
 
@@ -302,28 +302,31 @@ int CommandHelp(SearchBlock* block) {
 
 int CommandInfo(SearchBlock* block) {
   SharedState* s = shared;
-  PrintMasked(128, "Ostrak version %s\n", version_text);
-  PrintMasked(128, "hash table memory =      %s bytes.\n", FormatCountPadded(hash_buckets * 48, 1));
-  PrintMasked(128, "pawn hash table memory = %s bytes.\n",
+  PrintMasked(kGeneralClass, "Ostrak version %s\n", version_text);
+  PrintMasked(kGeneralClass, "hash table memory =      %s bytes.\n",
+              FormatCountPadded(hash_buckets * 48, 1));
+  PrintMasked(kGeneralClass, "pawn hash table memory = %s bytes.\n",
               FormatCountPadded(static_cast<uint64_t>(pawn_hash_entries) * 32, 1));
-  PrintMasked(128, "EGTB cache memory =      %s bytes.\n", FormatCountPadded(cache_size, 1));
+  PrintMasked(kGeneralClass, "EGTB cache memory =      %s bytes.\n",
+              FormatCountPadded(cache_size, 1));
   if (s->sudden_death == 0) {
-    PrintMasked(128, "%d moves/%d minutes %d seconds primary time control\n", s->primary_moves,
-                s->primary_time / 6000, (s->primary_time / 100) % 60);
-    PrintMasked(128, "%d moves/%d minutes %d seconds secondary time control\n", s->secondary_moves,
-                s->secondary_time / 6000, (s->secondary_time / 100) % 60);
+    PrintMasked(kGeneralClass, "%d moves/%d minutes %d seconds primary time control\n",
+                s->primary_moves, s->primary_time / 6000, (s->primary_time / 100) % 60);
+    PrintMasked(kGeneralClass, "%d moves/%d minutes %d seconds secondary time control\n",
+                s->secondary_moves, s->secondary_time / 6000, (s->secondary_time / 100) % 60);
   } else if (s->sudden_death == 1) {
-    PrintMasked(128, " game/%d minutes primary time control\n", s->primary_time / 6000);
+    PrintMasked(kGeneralClass, " game/%d minutes primary time control\n", s->primary_time / 6000);
   } else if (s->sudden_death == 2) {
-    PrintMasked(128, "%d moves/%d minutes primary time control\n", s->primary_moves,
+    PrintMasked(kGeneralClass, "%d moves/%d minutes primary time control\n", s->primary_moves,
                 s->primary_time / 6000);
-    PrintMasked(128, "game/%d minutes secondary time control\n", s->secondary_time / 6000);
+    PrintMasked(kGeneralClass, "game/%d minutes secondary time control\n",
+                s->secondary_time / 6000);
   }
-  if (s->increment) PrintMasked(128, "increment %d seconds.\n", s->increment / 100);
-  PrintMasked(128, "frequency (freq)..............%4.2f\n", book_weight_freq);
-  PrintMasked(128, "static evaluation (eval)......%4.2f\n", book_weight_eval);
-  PrintMasked(128, "learning (learn)..............%4.2f\n", book_weight_learn);
-  PrintMasked(128, "CAP (CAP score)...............%4.2f\n", book_weight_cap);
+  if (s->increment) PrintMasked(kGeneralClass, "increment %d seconds.\n", s->increment / 100);
+  PrintMasked(kGeneralClass, "frequency (freq)..............%4.2f\n", book_weight_freq);
+  PrintMasked(kGeneralClass, "static evaluation (eval)......%4.2f\n", book_weight_eval);
+  PrintMasked(kGeneralClass, "learning (learn)..............%4.2f\n", book_weight_learn);
+  PrintMasked(kGeneralClass, "CAP (CAP score)...............%4.2f\n", book_weight_cap);
   return kCommandDone;
 }
 
@@ -364,7 +367,7 @@ int CommandList(SearchBlock* block) {
       int slot = FindName(list, item + 1);
       if (slot < 0) continue;
       ReplaceText(&player_lists[list][slot], nullptr);
-      PrintMasked(128, "%s removed from %s list.\n", item + 1, list_words[list]);
+      PrintMasked(kGeneralClass, "%s removed from %s list.\n", item + 1, list_words[list]);
     } else if (item[0] == '+') {
       int slot = AddName(list, item + 1);
       if (list == kSpecialList && slot >= 0) last_special = slot;
@@ -376,7 +379,7 @@ int CommandList(SearchBlock* block) {
       char path[kPathSize];
       if (!BuildPlayerFile(path, book ? book_path : personality_path, args[i + 1],
                            book ? ".bin" : ".opf")) {
-        PrintMasked(4095,
+        PrintMasked(kAlwaysShown,
                     book ? "ERROR  book file %s can not be opened\n"
                          : "ERROR  personality file %s can not be opened\n",
                     path);
@@ -432,20 +435,20 @@ int CommandName(SearchBlock* block) {
   std::snprintf(engine, sizeof engine, "Ostrak %s", version_text);
   CopyText(wtm ? pgn_white : pgn_black, kPgnTagSize, name);
   CopyText(wtm ? pgn_black : pgn_white, kPgnTagSize, engine);
-  PrintMasked(128, "Ostrak %s vs %s\n", version_text, name);
+  PrintMasked(kGeneralClass, "Ostrak %s vs %s\n", version_text, name);
   for (char* c = name; *c; c++)
     *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
 
   if (tournament_mode != 1) {
     if (FindName(0, name) >= 0) kibitz_level = 4;
     if (FindName(2, name) >= 0) {
-      PrintMasked(128, "playing a computer!\n");
+      PrintMasked(kGeneralClass, "playing a computer!\n");
       usage_percent = 0;
       shared->computer_opponent = 1;
       book_width = 1;
     }
     if (FindName(3, name) >= 0) {
-      PrintMasked(128, "playing a GM!\n");
+      PrintMasked(kGeneralClass, "playing a GM!\n");
       book_width = 3;
       accept_draws = 1;
       if (resign_score > 6) resign_score = 6;
@@ -454,7 +457,7 @@ int CommandName(SearchBlock* block) {
       kibitz_level = 0;
     }
     if (FindName(4, name) >= 0) {
-      PrintMasked(128, "playing an IM!\n");
+      PrintMasked(kGeneralClass, "playing an IM!\n");
       resign_count = 5;
       book_width = 4;
       draw_count = 4;
@@ -464,11 +467,11 @@ int CommandName(SearchBlock* block) {
     }
     int slot = FindName(kSpecialList, name);
     if (slot >= 0) {
-      PrintMasked(128, "playing a special player!\n");
+      PrintMasked(kGeneralClass, "playing a special player!\n");
       if (sp_book[slot]) {
         FILE* book = std::fopen(sp_book[slot], "rb");
         if (book == nullptr) {
-          PrintMasked(4095, "Error!  unable to open %s for player %s.\n", sp_book[slot],
+          PrintMasked(kAlwaysShown, "Error!  unable to open %s for player %s.\n", sp_book[slot],
                       player_lists[kSpecialList][slot]);
         } else {
           // A second special player in the same game replaces the first's

@@ -105,7 +105,7 @@ int FillInputBuffer() {
     count = read(InputDescriptor(), chunk, wanted);
   } while (count < 0 && errno == EINTR);
   if (count < 0) {
-    PrintMasked(4095, "ERROR!  input I/O stream is unreadable, exiting.\n");
+    PrintMasked(kAlwaysShown, "ERROR!  input I/O stream is unreadable, exiting.\n");
     StopSearchAndExit(1);
   }
   if (count > 0) {
@@ -211,14 +211,14 @@ void HandleInputWhileSearching(int ply) {
 
     int words = SplitIntoArguments(input_line, args, " \t;");
     if (words == 0) {
-      PrintMasked(128, "ok.\n");
+      PrintMasked(kGeneralClass, "ok.\n");
       break;
     }
     if (std::strcmp(args[0], ".") != 0) {
       if (wtm)
-        PrintMasked(128, "White(%d): %s\n", shared->move_number, input_line);
+        PrintMasked(kGeneralClass, "White(%d): %s\n", shared->move_number, input_line);
       else
-        PrintMasked(128, "Black(%d): %s\n", shared->move_number - 1, input_line);
+        PrintMasked(kGeneralClass, "Black(%d): %s\n", shared->move_number - 1, input_line);
     }
     if (std::strcmp(args[0], ".") == 0) {
       shared->search_clock_now = GetTimeCentiseconds();
@@ -267,7 +267,7 @@ void HandleInputWhileSearching(int ply) {
     }
     if (result == kCommandBusy || result == kCommandAbort) {
       if (shared->thinking && result == kCommandBusy) {
-        PrintMasked(128, "command not legal now.\n");
+        PrintMasked(kGeneralClass, "command not legal now.\n");
         continue;
       }
       shared->abort_search = 1;
@@ -281,7 +281,7 @@ void HandleInputWhileSearching(int ply) {
       break;
     }
     if (!shared->pondering) {
-      PrintMasked(4095, "unrecognized/illegal command: %s\n", args[0]);
+      PrintMasked(kAlwaysShown, "unrecognized/illegal command: %s\n", args[0]);
       continue;
     }
     SplitIntoArguments(input_line, args, " \t;");
@@ -291,7 +291,7 @@ void HandleInputWhileSearching(int ply) {
         shared->abort_search = 1;
         break;
       }
-      PrintMasked(4095, "Illegal move: %s\n", args[0]);
+      PrintMasked(kAlwaysShown, "Illegal move: %s\n", args[0]);
       continue;
     }
     if (move == ponder_move) {
@@ -301,7 +301,7 @@ void HandleInputWhileSearching(int ply) {
       shared->thinking = 1;
       shared->move_entered_time = GetTimeCentiseconds();
       shared->search_start_time = shared->move_entered_time;
-      PrintMasked(128, "predicted move made.\n");
+      PrintMasked(kGeneralClass, "predicted move made.\n");
       continue;
     }
     search_input_status = 2;

@@ -99,20 +99,20 @@ void RunMainLoop() {
   SharedState* s = shared;
   int value = 0;
   for (;;) {
-    // 1-2: the start of the cycle.
+    // The start of the cycle.
     if (new_game_pending) ResetForNewGame(0);
     s->cycle_start_time = GetTimeCentiseconds();
     search_input_status = 0;
     RefreshSavedPosition();
     if (!features_done && xboard_mode) {
       features_done = 1;
-      PrintMasked(128, "feature done=1\n");
+      PrintMasked(kGeneralClass, "feature done=1\n");
     }
     int ponder_status = 0;
     Move move = 0;
     bool ponder_hit = false;
 
-    // 3-4: read lines until one is the opponent's move or a command to think.
+    // Read lines until one is the opponent's move or a command to think.
     bool think_now = false;
     for (;;) {
       AnswerPendingPings();
@@ -176,7 +176,7 @@ void RunMainLoop() {
     }
     if (ponder_hit) ponder_status = 1;
 
-    // 5-6: the opponent's move.
+    // The opponent's move.
     if (!think_now) {
       char text[32];
       CopyText(text, sizeof text, FormatMoveText(root, move, 0, wtm));
@@ -188,13 +188,14 @@ void RunMainLoop() {
       wtm = !wtm;
       if (wtm) s->move_number++;
       int used = s->move_entered_time - s->cycle_start_time;
-      if (!force_mode) PrintMasked(1, "              time used: %s\n", FormatTimeUsed(used));
+      if (!force_mode)
+        PrintMasked(kTimeClass, "              time used: %s\n", FormatTimeUsed(used));
       ChargeTimeUsed(used, 1);
     }
     CheckPositionConsistency(root, 0, move, "Main(1)");
     if (force_mode) continue;
 
-    // 7-8: the engine thinks.
+    // The engine thinks.
     s->engine_wtm = wtm;
     if (ponder_status == 2) {
       if (move == ponder_move) {
@@ -220,37 +221,37 @@ void RunMainLoop() {
     s->thinking = 0;
 
     if (last_pv.pathl == 0) {
-      // 9: no legal move.
+      // No legal move.
       game_over = 1;
-      if (value == -32767) {
-        PrintMasked(4095, wtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+      if (value == kMatedAtRoot) {
+        PrintMasked(kAlwaysShown, wtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
         CopyText(pgn_result, kPgnTagSize, wtm ? "0-1" : "1-0");
         SpeakText(" Checkmate");
       } else if (xboard_mode) {
-        PrintMasked(4095, "1/2-1/2 {stalemate}\n");
+        PrintMasked(kAlwaysShown, "1/2-1/2 {stalemate}\n");
       } else {
         SetConsoleHighlight();
-        PrintMasked(128, "stalemate\n");
+        PrintMasked(kGeneralClass, "stalemate\n");
         SpeakText(" Stalemate");
         SetConsoleNormal();
       }
       wtm = !wtm;
     } else {
-      // 10: a mate found.
-      if (value > kMateBound && value < 32766) {
-        int moves = (32768 - value) / 2;
-        PrintMasked(128, "\nmate in %d moves.\n\n", moves);
+      // A mate found.
+      if (value > kMateBound && value < kMateWithThisMove) {
+        int moves = (kMateScore - value) / 2;
+        PrintMasked(kGeneralClass, "\nmate in %d moves.\n\n", moves);
         PostSearchReport(1, wtm, 0, 0, moves, 0, 0, "");
-      } else if (value < -kMateBound && value > -32767) {
-        int moves = (32768 + value) / 2;
-        PrintMasked(128, "\nmated in %d moves.\n\n", moves);
+      } else if (value < -kMateBound && value > kMatedAtRoot) {
+        int moves = (kMateScore + value) / 2;
+        PrintMasked(kGeneralClass, "\nmated in %d moves.\n\n", moves);
         PostSearchReport(1, wtm, 0, 0, -moves, 0, 0, "");
       }
-      // 11: draws, resignation.
+      // Draws, resignation.
       ClaimDraws(root, last_pv.path[1]);
       ConsiderResignationOrDrawOffer(root, value);
 
-      // 12: announce the move.
+      // Announce the move.
       char text[32];
       CopyText(text, sizeof text, FormatMoveText(root, last_pv.path[1], 0, wtm));
       if (xboard_mode) {
@@ -258,26 +259,26 @@ void RunMainLoop() {
         std::printf("move %s\n", text);
         std::fflush(stdout);
       } else if (ics_mode) {
-        PrintMasked(128, "*%s\n", text);
+        PrintMasked(kGeneralClass, "*%s\n", text);
       } else {
-        PrintMasked(128, "\n");
+        PrintMasked(kGeneralClass, "\n");
         SetConsoleHighlight();
         if (alarm_character) std::printf("%c", alarm_character);
         SpeakText(text);
-        PrintMasked(128, wtm ? "White(%d): %s " : "Black(%d): %s ", s->move_number, text);
+        PrintMasked(kGeneralClass, wtm ? "White(%d): %s " : "Black(%d): %s ", s->move_number, text);
         SetConsoleNormal();
-        PrintMasked(128, "\n");
+        PrintMasked(kGeneralClass, "\n");
       }
       PrintDeferredClaims();
-      if (value == 32766) {
-        PrintMasked(4095, wtm ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+      if (value == kMateWithThisMove) {
+        PrintMasked(kAlwaysShown, wtm ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
         CopyText(pgn_result, kPgnTagSize, wtm ? "1-0" : "0-1");
       }
       CheckOutput();
 
-      // 13: clocks, history, the move itself and the next ponder move.
+      // Clocks, history, the move itself and the next ponder move.
       int used = s->search_end_time - s->search_start_time;
-      PrintMasked(1, "              time used: %s\n", FormatTimeUsed(used));
+      PrintMasked(kTimeClass, "              time used: %s\n", FormatTimeUsed(used));
       ChargeTimeUsed(used, 0);
       WriteHistoryRecord(s->move_number, wtm, text);
       StoreLearnedPosition(wtm, previous_value, value);
@@ -289,7 +290,7 @@ void RunMainLoop() {
       wtm = !wtm;
     }
 
-    // 14: book bookkeeping and the position check.
+    // Book bookkeeping and the position check.
     if (book_move) {
       predicted++;
       s->moves_out_of_book = 0;
@@ -302,7 +303,7 @@ void RunMainLoop() {
     if (wtm) s->move_number++;
     CheckPositionConsistency(root, 0, 0, "Main(2)");
 
-    // 15: the report to a chess server.
+    // The report to a chess server.
     if (kibitz_level) {
       if (s->report_depth)
         PostSearchReport(2, s->engine_wtm, s->report_depth,
@@ -312,19 +313,19 @@ void RunMainLoop() {
         PostSearchReport(4, s->engine_wtm, 0, 0, 0, 0, 0, s->report_text);
     }
 
-    // 16: book learning after a move out of book, result learning once the
+    // Book learning after a move out of book, result learning once the
     // search sees a mate.
     if (s->moves_out_of_book) LearnBook(root, last_value, last_pv.path_depth + 2, 0, 0);
-    if (value > 32568 || value < -32568) {
+    if (value > MateInPlies(200) || value < -MateInPlies(200)) {
       int white_wins = (value > 0) == (s->engine_wtm != 0);
       LearnBook(root, white_wins ? 300 : -300, 0, 1, 2);
     }
 
-    // 17: tournament mode shows the clocks.
+    // Tournament mode shows the clocks.
     if (tournament_mode) {
       SetInputLine("clock");
       ExecuteCommandFrom(root, kFromData);
-      PrintMasked(128, "if clocks are wrong, use 'clock' command to adjust them\n");
+      PrintMasked(kGeneralClass, "if clocks are wrong, use 'clock' command to adjust them\n");
     }
     CheckOutput();
   }

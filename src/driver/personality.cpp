@@ -119,7 +119,7 @@ void SetTerm(int row) {
     }
     int value = std::atoi(args[2]);
     if (!personality_loading)
-      PrintMasked(128, "%s old:%d  new:%d\n", term.name, *term.value, value);
+      PrintMasked(kGeneralClass, "%s old:%d  new:%d\n", term.name, *term.value, value);
     *term.value = value;
   }
   MirrorPieceSquareTables();
@@ -164,7 +164,7 @@ void LoadPersonality(SearchBlock* block, const char* name) {
   static int nesting;
   char path[kPersonalityPathSize];
   if (!PersonalityPath(path, sizeof path, name)) return;
-  PrintMasked(128, "Loading personality file %s\n", path);
+  PrintMasked(kGeneralClass, "Loading personality file %s\n", path);
   if (nesting >= kMaxPersonalityNesting) {
     std::printf("ERROR.  personality files nested too deeply\n");
     return;

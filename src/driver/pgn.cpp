@@ -229,7 +229,7 @@ int SkipGroup(FILE* stream, char* token, int size, int mode) {
       if (!ReadPgnLine(stream)) return kPgnEnd;
       pgn_pending = kLineRest;
       if (pgn_line_count - start_line >= kGroupLineLimit) {
-        PrintMasked(4095, "ERROR.  comment spans over 100 lines, starting at line %d\n",
+        PrintMasked(kAlwaysShown, "ERROR.  comment spans over 100 lines, starting at line %d\n",
                     start_line);
         // The group ends here; the new line is read as any other line.
         pgn_pending = kLineNew;

@@ -13,9 +13,9 @@
 namespace {
 
 void ReportIllegalPonderMove(int source, Move move, bool show_move) {
-  PrintMasked(4095, "ERROR.  ponder_move is illegal (%d).\n", source);
-  PrintMasked(4095, "ERROR.  PV pathl=%d\n", last_pv.pathl);
-  if (show_move) PrintMasked(4095, "ERROR.  move=%d  %x\n", static_cast<int>(move), move);
+  PrintMasked(kAlwaysShown, "ERROR.  ponder_move is illegal (%d).\n", source);
+  PrintMasked(kAlwaysShown, "ERROR.  PV pathl=%d\n", last_pv.pathl);
+  if (show_move) PrintMasked(kAlwaysShown, "ERROR.  move=%d  %x\n", static_cast<int>(move), move);
 }
 
 // The opponent's legal moves in the root position, kept for the input
@@ -49,7 +49,7 @@ int PuzzleOverPonderMove(SearchBlock* root, int wtm) {
   if (shared->time_limit < 20) return 0;
   shared->puzzling = 1;
   root->ply_state[1] = root->ply_state[0];
-  PrintMasked(128, "              puzzling over a move to ponder.\n");
+  PrintMasked(kGeneralClass, "              puzzling over a move to ponder.\n");
   last_pv.pathl = 0;
   last_pv.path_depth = 0;
   last_pv.path_end = 0;
@@ -109,7 +109,7 @@ int ThinkOnOpponentTime(int wtm) {
 
   const Move guess = ponder_move;
   const char* text = FormatMoveText(root, guess, 0, wtm);
-  PrintMasked(128, wtm ? "White(%d): %s [pondering]\n" : "Black(%d): %s [pondering]\n",
+  PrintMasked(kGeneralClass, wtm ? "White(%d): %s [pondering]\n" : "Black(%d): %s [pondering]\n",
               shared->move_number, text);
   CopyText(hint, sizeof hint, text);
   if (post) {

@@ -50,14 +50,14 @@ void RingAlarm() {
 // the result line.
 void AnnounceClaim(const char* console_text, const char* result_line, bool after_engine_move) {
   SetConsoleHighlight();
-  PrintMasked(128, console_text, "", "");
+  PrintMasked(kGeneralClass, console_text, "", "");
   SetConsoleNormal();
   if (!xboard_mode) return;
   if (after_engine_move)
     std::strncat(deferred_claim, result_line,
                  sizeof deferred_claim - 1 - std::strlen(deferred_claim));
   else
-    PrintMasked(4095, "%s", result_line);
+    PrintMasked(kAlwaysShown, "%s", result_line);
 }
 
 // Occurrences of the block's current position among the game positions (and
@@ -97,7 +97,7 @@ int TestClaims(SearchBlock* block, int rule_50, int newest, bool after_engine_mo
 // The pondering switch, shared by "easy", "hard" and "ponder on|off".
 int SetPonder(int on) {
   ponder = on;
-  PrintMasked(128, on ? "pondering enabled.\n" : "pondering disabled.\n");
+  PrintMasked(kGeneralClass, on ? "pondering enabled.\n" : "pondering disabled.\n");
   return kCommandDone;
 }
 
@@ -183,7 +183,7 @@ int CommandAccepted(SearchBlock* block) {
 }
 
 int CommandRejected(SearchBlock* block) {
-  PrintMasked(4095, "ERROR.  feature %s rejected by xboard\n", args[1]);
+  PrintMasked(kAlwaysShown, "ERROR.  feature %s rejected by xboard\n", args[1]);
   return kCommandDone;
 }
 
@@ -214,7 +214,7 @@ int CommandXboard(SearchBlock* block) {
   if (xboard_mode) return kCommandDone;
   std::signal(SIGINT, SIG_IGN);
   xboard_mode = 1;
-  shared->display_mask &= 0xf40;
+  shared->display_mask &= kXboardDisplayBits;
   colour_output = 0;
   std::printf("\n");
   std::printf("tellicsnoalias set 1 Ostrak v%s (%d cpus)\n", version_text, CpuCount());
@@ -226,16 +226,16 @@ int CommandXboard(SearchBlock* block) {
 int CommandProtover(SearchBlock* block) {
   const int version = std::atoi(args[1]);
   if (version <= 0 || version > 3) {
-    PrintMasked(4095, "ERROR, bogus xboard protocol version received.\n");
+    PrintMasked(kAlwaysShown, "ERROR, bogus xboard protocol version received.\n");
     return kCommandDone;
   }
   if (version == 1) return kCommandDone;
-  PrintMasked(4095, "feature ping=1 setboard=1 san=1 time=1 draw=1\n");
-  PrintMasked(4095, "feature sigint=0 sigterm=0 reuse=1 analyze=1\n");
-  PrintMasked(4095, "feature myname=\"Ostrak-%s\" name=1\n", version_text);
-  PrintMasked(4095, "feature playother=1 colors=0\n");
-  PrintMasked(4095, "feature variants=\"normal,nocastle\"\n");
-  PrintMasked(4095, "feature done=1\n");
+  PrintMasked(kAlwaysShown, "feature ping=1 setboard=1 san=1 time=1 draw=1\n");
+  PrintMasked(kAlwaysShown, "feature sigint=0 sigterm=0 reuse=1 analyze=1\n");
+  PrintMasked(kAlwaysShown, "feature myname=\"Ostrak-%s\" name=1\n", version_text);
+  PrintMasked(kAlwaysShown, "feature playother=1 colors=0\n");
+  PrintMasked(kAlwaysShown, "feature variants=\"normal,nocastle\"\n");
+  PrintMasked(kAlwaysShown, "feature done=1\n");
   features_done = 1;
   return kCommandDone;
 }
@@ -245,7 +245,7 @@ int CommandProtover(SearchBlock* block) {
 // the engine's move when it was thinking.
 int CommandPing(SearchBlock* block) {
   if (shared->pondering) {
-    PrintMasked(4095, "pong %s\n", args[1]);
+    PrintMasked(kAlwaysShown, "pong %s\n", args[1]);
     return kCommandDone;
   }
   if (ping_count < kPingQueueSize) ping_queue[ping_count++] = std::atoi(args[1]);
@@ -253,7 +253,7 @@ int CommandPing(SearchBlock* block) {
 }
 
 void AnswerPendingPings() {
-  for (int i = 0; i < ping_count; i++) PrintMasked(4095, "pong %d\n", ping_queue[i]);
+  for (int i = 0; i < ping_count; i++) PrintMasked(kAlwaysShown, "pong %d\n", ping_queue[i]);
   ping_count = 0;
   pending_ping = 0;
 }
@@ -284,7 +284,7 @@ int CommandVariant(SearchBlock* block) {
 
 int CommandIcs(SearchBlock* block) {
   ics_mode = 1;
-  shared->display_mask &= 0xfdf;
+  shared->display_mask &= kAlwaysShown & ~kMovesClass;
   return kCommandDone;
 }
 
@@ -327,7 +327,7 @@ int CommandChannel(SearchBlock* block) {
 
 int CommandNew(SearchBlock* block) {
   if (shared->max_threads) {
-    PrintMasked(128, "parallel threads terminated.\n");
+    PrintMasked(kGeneralClass, "parallel threads terminated.\n");
     // The helper has printed its last line before the log is replaced.
     StopHelperThreads();
     shared->helpers_started = 0;
@@ -400,7 +400,7 @@ int SetMoveNumberFromText(const char* text) {
     return 0;
   }
   shared->move_number = static_cast<int>(number);
-  PrintMasked(128, "move number set to %d\n", shared->move_number);
+  PrintMasked(kGeneralClass, "move number set to %d\n", shared->move_number);
   return 1;
 }
 
@@ -427,7 +427,7 @@ int CommandWild(SearchBlock* block) {
 }
 
 int CommandComputer(SearchBlock* block) {
-  PrintMasked(128, "playing a computer!\n");
+  PrintMasked(kGeneralClass, "playing a computer!\n");
   resign_score = 5;
   shared->computer_opponent = 1;
   accept_draws = 1;
@@ -481,7 +481,8 @@ int CommandFlag(SearchBlock* block) {
     claim_time_forfeits = 1;
   else if (std::strcmp(args[1], "off") == 0)
     claim_time_forfeits = 0;
-  PrintMasked(128, claim_time_forfeits ? "end game on time forfeits\n" : "ignore time forfeits\n");
+  PrintMasked(kGeneralClass,
+              claim_time_forfeits ? "end game on time forfeits\n" : "ignore time forfeits\n");
   return kCommandDone;
 }
 
@@ -512,18 +513,18 @@ int CommandDraw(SearchBlock* block) {
   }
   if (std::strcmp(args[1], "accept") == 0) {
     accept_draws = 1;
-    PrintMasked(128, "accept draw offers\n");
+    PrintMasked(kGeneralClass, "accept draw offers\n");
   } else if (std::strcmp(args[1], "decline") == 0) {
     accept_draws = 0;
-    PrintMasked(128, "decline draw offers\n");
+    PrintMasked(kGeneralClass, "decline draw offers\n");
   } else if (std::strcmp(args[1], "offer") == 0) {
     offer_draws = 1;
-    PrintMasked(128, "offer draws\n");
+    PrintMasked(kGeneralClass, "offer draws\n");
   } else if (std::strcmp(args[1], "nooffer") == 0) {
     offer_draws = 0;
-    PrintMasked(128, "do not offer draws\n");
+    PrintMasked(kGeneralClass, "do not offer draws\n");
   } else {
-    PrintMasked(128, "usage: draw accept|decline|offer|nooffer\n");
+    PrintMasked(kGeneralClass, "usage: draw accept|decline|offer|nooffer\n");
   }
   return kCommandDone;
 }
@@ -531,17 +532,17 @@ int CommandDraw(SearchBlock* block) {
 int CommandResign(SearchBlock* block) {
   if (nargs < 2) {
     const int engine_white = shared->engine_wtm == 1;
-    PrintMasked(4095, engine_white ? "result 1-0\n" : "result 0-1\n");
+    PrintMasked(kAlwaysShown, engine_white ? "result 1-0\n" : "result 0-1\n");
     CopyText(pgn_result, kPgnTagSize, engine_white ? "1-0" : "0-1");
     return kCommandDone;
   }
   resign_score = std::atoi(args[1]);
   if (nargs > 2) resign_count = std::atoi(args[2]);
   if (resign_score)
-    PrintMasked(128, "resign after %d consecutive moves with score < %d.\n", resign_count,
+    PrintMasked(kGeneralClass, "resign after %d consecutive moves with score < %d.\n", resign_count,
                 -resign_score);
   else
-    PrintMasked(128, "disabled resignations.\n");
+    PrintMasked(kGeneralClass, "disabled resignations.\n");
   return kCommandDone;
 }
 
@@ -592,7 +593,7 @@ int ClaimDraws(SearchBlock* block, Move engine_move) {
 
 void PrintDeferredClaims() {
   if (deferred_claim[0] == '\0') return;
-  PrintMasked(4095, "%s", deferred_claim);
+  PrintMasked(kAlwaysShown, "%s", deferred_claim);
   deferred_claim[0] = '\0';
 }
 
@@ -602,23 +603,23 @@ void AnswerDrawOffer(SearchBlock* block, int value) {
   if (shared->move_number < 40 || accept_draws == 0) threshold = -300;
   if (value > threshold || (shared->increment == 0 && shared->opponent_clock < 1000)) {
     if (xboard_mode) {
-      PrintMasked(4095, "tellics decline\n");
-      PrintMasked(128, "Decline\n");
+      PrintMasked(kAlwaysShown, "tellics decline\n");
+      PrintMasked(kGeneralClass, "Decline\n");
     } else {
-      PrintMasked(4095, "Draw declined.\n");
+      PrintMasked(kAlwaysShown, "Draw declined.\n");
     }
     return;
   }
   if (xboard_mode) {
     // An interface takes "offer draw" as the acceptance of its offer.
-    PrintMasked(4095, "offer draw\n");
-    PrintMasked(4095, "tellics draw\n");
+    PrintMasked(kAlwaysShown, "offer draw\n");
+    PrintMasked(kAlwaysShown, "tellics draw\n");
   } else {
-    PrintMasked(128, "Draw accepted.\n");
+    PrintMasked(kGeneralClass, "Draw accepted.\n");
     RingAlarm();
     SpeakText(" Drawaccept");
   }
-  PrintMasked(4095, "1/2-1/2 {Draw agreed}\n");
+  PrintMasked(kAlwaysShown, "1/2-1/2 {Draw agreed}\n");
   CopyText(pgn_result, kPgnTagSize, "1/2-1/2");
 }
 
@@ -627,7 +628,8 @@ void ConsiderResignationOrDrawOffer(SearchBlock* block, int value) {
   int decision = ClassifyMaterialDraw(block, value) == 1 ? 2 : 0;
   if (s->increment > 200 || s->opponent_clock >= 3000) {
     if (resign_score) {
-      const bool hopeless = value < -32753 || (value > -kMateBound && value < -100 * resign_score);
+      const bool hopeless =
+          value < -MateInPlies(15) || (value > -kMateBound && value < -100 * resign_score);
       if (hopeless) {
         if (++resign_counter >= resign_count) decision = 1;
       } else {
@@ -651,18 +653,18 @@ void ConsiderResignationOrDrawOffer(SearchBlock* block, int value) {
   if (decision == 1) {
     const int engine_white = s->engine_wtm == 1;
     LearnBook(s->block[0], engine_white ? -300 : 300, 0, 1, 2);
-    if (xboard_mode) PrintMasked(4095, "tellics resign\n");
+    if (xboard_mode) PrintMasked(kAlwaysShown, "tellics resign\n");
     RingAlarm();
     SpeakText("Resign");
-    PrintMasked(4095, engine_white ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+    PrintMasked(kAlwaysShown, engine_white ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
     CopyText(pgn_result, kPgnTagSize, engine_white ? "0-1" : "1-0");
   } else if (decision == 2 && offer_draws) {
     if (ics_mode && !xboard_mode) {
-      PrintMasked(4095, "\n*draw\n");
+      PrintMasked(kAlwaysShown, "\n*draw\n");
     } else if (xboard_mode) {
-      PrintMasked(4095, "offer draw\n");
+      PrintMasked(kAlwaysShown, "offer draw\n");
     } else {
-      PrintMasked(128, "\nI offer a draw.\n\n");
+      PrintMasked(kGeneralClass, "\nI offer a draw.\n\n");
       RingAlarm();
       SpeakText("Drawoffer");
     }

@@ -92,26 +92,26 @@ struct DisplayOption {
 };
 
 const DisplayOption kDisplayOptions[] = {
-    {"time", 0x1, 1, "display time for moves played in game.\n"},
-    {"notime", 0x1, 0, "don't display time for moves played in game.\n"},
-    {"changes", 0x2, 1, "display PV each time it changes.\n"},
-    {"nochanges", 0x2, 0, "don't display PV each time it changes.\n"},
-    {"variation", 0x4, 1, "display PV at end of each iteration.\n"},
-    {"novariation", 0x4, 0, "don't display PV at end of each iteration.\n"},
-    {"stats", 0x8, 1, "display statistics at end of each search.\n"},
-    {"nostats", 0x8, 0, "don't.display statistics at end of each search.\n"},
-    {"extstats", 0x10, 1, "display extended statistics at end of each search.\n"},
-    {"noextstats", 0x10, 0, "don't display extended statistics at end of each search.\n"},
-    {"movenum", 0x40, 1, "display move numbers in variations.\n"},
-    {"nomovenum", 0x40, 0, "don't display move numbers in variations.\n"},
-    {"moves", 0x20, 1, "display ply-1 moves as they are searched.\n"},
-    {"nomoves", 0x20, 0, "don't display ply-1 moves as they are searched.\n"},
-    {"general", 0x80, 1, "display informational messages.\n"},
-    {"nogeneral", 0x80, 0, "don't display informational messages.\n"},
-    {"nodes", 0x100, 1, "display ply-1 node counts after each iteration.\n"},
-    {"nonodes", 0x100, 0, "don't display ply-1 node counts after each iteration.\n"},
-    {"ply1", 0x200, 1, "display ply-1 moves/evaluations.\n"},
-    {"noply1", 0x200, 0, "don't display ply-1 moves/evaluations.\n"},
+    {"time", kTimeClass, 1, "display time for moves played in game.\n"},
+    {"notime", kTimeClass, 0, "don't display time for moves played in game.\n"},
+    {"changes", kChangesClass, 1, "display PV each time it changes.\n"},
+    {"nochanges", kChangesClass, 0, "don't display PV each time it changes.\n"},
+    {"variation", kVariationClass, 1, "display PV at end of each iteration.\n"},
+    {"novariation", kVariationClass, 0, "don't display PV at end of each iteration.\n"},
+    {"stats", kStatsClass, 1, "display statistics at end of each search.\n"},
+    {"nostats", kStatsClass, 0, "don't.display statistics at end of each search.\n"},
+    {"extstats", kExtStatsClass, 1, "display extended statistics at end of each search.\n"},
+    {"noextstats", kExtStatsClass, 0, "don't display extended statistics at end of each search.\n"},
+    {"movenum", kMoveNumbersBit, 1, "display move numbers in variations.\n"},
+    {"nomovenum", kMoveNumbersBit, 0, "don't display move numbers in variations.\n"},
+    {"moves", kMovesClass, 1, "display ply-1 moves as they are searched.\n"},
+    {"nomoves", kMovesClass, 0, "don't display ply-1 moves as they are searched.\n"},
+    {"general", kGeneralClass, 1, "display informational messages.\n"},
+    {"nogeneral", kGeneralClass, 0, "don't display informational messages.\n"},
+    {"nodes", kNodesClass, 1, "display ply-1 node counts after each iteration.\n"},
+    {"nonodes", kNodesClass, 0, "don't display ply-1 node counts after each iteration.\n"},
+    {"ply1", kPly1Class, 1, "display ply-1 moves/evaluations.\n"},
+    {"noply1", kPly1Class, 0, "don't display ply-1 moves/evaluations.\n"},
 };
 
 const char* const kDisplayBitTexts[10] = {
@@ -146,8 +146,8 @@ int CommandDisplay(SearchBlock* block) {
     if (option.set)
       shared->display_mask |= option.bit;
     else
-      shared->display_mask &= 0xfff - option.bit;
-    PrintMasked(128, "%s", option.message);
+      shared->display_mask &= kAlwaysShown - option.bit;
+    PrintMasked(kGeneralClass, "%s", option.message);
     return kCommandDone;
   }
   if (MatchesCommandWord("*", args[1])) {
@@ -170,9 +170,9 @@ int CommandOutput(SearchBlock* block) {
     std::printf("usage:  output long|short\n");
   }
   if (long_algebraic)
-    PrintMasked(128, "output moves in long algebraic format\n");
+    PrintMasked(kGeneralClass, "output moves in long algebraic format\n");
   else
-    PrintMasked(128, "output moves in short algebraic format\n");
+    PrintMasked(kGeneralClass, "output moves in short algebraic format\n");
   return kCommandDone;
 }
 
@@ -211,7 +211,7 @@ int CommandSpeech(SearchBlock* block) {
   }
   int value = OnOff(args[1]);
   if (value >= 0) speech = value;
-  PrintMasked(4095, speech ? "Audio output enabled\n" : "Audio output disabled\n");
+  PrintMasked(kAlwaysShown, speech ? "Audio output enabled\n" : "Audio output disabled\n");
   return kCommandDone;
 }
 
@@ -328,7 +328,7 @@ int CommandHash(SearchBlock* block) {
     AgeHashEntries(1);
     PreloadLearnedPositions();
   }
-  PrintMasked(128, "hash table memory = %s bytes.\n",
+  PrintMasked(kGeneralClass, "hash table memory = %s bytes.\n",
               FormatCountPadded(hash_buckets * sizeof(TranspositionBucket), 1));
   return kCommandDone;
 }
@@ -344,7 +344,7 @@ int CommandHashPawn(SearchBlock* block) {
     if (entries > 0xffffffffu) entries = 0xffffffffu;
     AllocatePawnHashTable(static_cast<uint32_t>(entries));
   }
-  PrintMasked(128, "pawn hash table memory = %s bytes.\n",
+  PrintMasked(kGeneralClass, "pawn hash table memory = %s bytes.\n",
               FormatCountPadded(uint64_t(pawn_hash_entries) * sizeof(PawnHashEntry), 1));
   return kCommandDone;
 }
@@ -359,11 +359,15 @@ int CommandAdaptive(SearchBlock* block) {
   adaptive_hash_max = ParseSizeWord(args[3]);
   adaptive_pawn_min = ParseSizeWord(args[4]);
   adaptive_pawn_max = ParseSizeWord(args[5]);
-  PrintMasked(128, "adaptive estimated NPS =  %s\n", FormatCountPadded(adaptive_nps, 0));
-  PrintMasked(128, "adaptive minimum hsize =  %s\n", FormatCountPadded(adaptive_hash_min, 1));
-  PrintMasked(128, "adaptive maximum hsize =  %s\n", FormatCountPadded(adaptive_hash_max, 1));
-  PrintMasked(128, "adaptive minimum psize =  %s\n", FormatCountPadded(adaptive_pawn_min, 1));
-  PrintMasked(128, "adaptive maximum psize =  %s\n", FormatCountPadded(adaptive_pawn_max, 1));
+  PrintMasked(kGeneralClass, "adaptive estimated NPS =  %s\n", FormatCountPadded(adaptive_nps, 0));
+  PrintMasked(kGeneralClass, "adaptive minimum hsize =  %s\n",
+              FormatCountPadded(adaptive_hash_min, 1));
+  PrintMasked(kGeneralClass, "adaptive maximum hsize =  %s\n",
+              FormatCountPadded(adaptive_hash_max, 1));
+  PrintMasked(kGeneralClass, "adaptive minimum psize =  %s\n",
+              FormatCountPadded(adaptive_pawn_min, 1));
+  PrintMasked(kGeneralClass, "adaptive maximum psize =  %s\n",
+              FormatCountPadded(adaptive_pawn_max, 1));
   return kCommandDone;
 }
 
@@ -396,16 +400,18 @@ int CommandExtensions(SearchBlock* block) {
     }
   }
   if (!personality_loading) {
-    PrintMasked(1, "one-reply extension..................%4.2f\n", one_reply_extension * 0.25);
-    PrintMasked(1, "in-check extension...................%4.2f\n", check_extension * 0.25);
-    PrintMasked(1, "mate thrt extension..................%4.2f\n", mate_threat_extension * 0.25);
+    PrintMasked(kTimeClass, "one-reply extension..................%4.2f\n",
+                one_reply_extension * 0.25);
+    PrintMasked(kTimeClass, "in-check extension...................%4.2f\n", check_extension * 0.25);
+    PrintMasked(kTimeClass, "mate thrt extension..................%4.2f\n",
+                mate_threat_extension * 0.25);
   }
   return kCommandDone;
 }
 
 int CommandSelective(SearchBlock* block) {
   if (nargs < 3) {
-    PrintMasked(128, "usage: selective min max\n");
+    PrintMasked(kGeneralClass, "usage: selective min max\n");
   } else {
     null_reduction_min = std::atoi(args[1]) * 4 + 4;
     null_reduction_max = std::atoi(args[2]) * 4 + 4;
@@ -414,9 +420,9 @@ int CommandSelective(SearchBlock* block) {
   }
   if (!personality_loading) {
     if (null_reduction_min == 0 && null_reduction_max == 0)
-      PrintMasked(128, "null move disabled.\n");
+      PrintMasked(kGeneralClass, "null move disabled.\n");
     else
-      PrintMasked(128, "null depth set to %d/%d (min/max)\n", null_reduction_min / 4 - 1,
+      PrintMasked(kGeneralClass, "null depth set to %d/%d (min/max)\n", null_reduction_min / 4 - 1,
                   null_reduction_max / 4 - 1);
   }
   return kCommandDone;
@@ -437,10 +443,10 @@ int CommandReduce(SearchBlock* block) {
     reduce_history_limit = std::atoi(args[2]);
   else if (MatchesCommandWord("value", args[1]))
     reduce_amount = std::atoi(args[2]);
-  PrintMasked(128, "current values are:\n");
-  PrintMasked(128, "reduce mindepth %3.1f\n", reduce_min_depth * 0.25);
-  PrintMasked(128, "reduce history  %3d%%\n", reduce_history_limit);
-  PrintMasked(128, "reduce value    %3.1f\n", reduce_amount * 0.25);
+  PrintMasked(kGeneralClass, "current values are:\n");
+  PrintMasked(kGeneralClass, "reduce mindepth %3.1f\n", reduce_min_depth * 0.25);
+  PrintMasked(kGeneralClass, "reduce history  %3d%%\n", reduce_history_limit);
+  PrintMasked(kGeneralClass, "reduce value    %3.1f\n", reduce_amount * 0.25);
   return kCommandDone;
 }
 
@@ -450,7 +456,7 @@ int CommandNoise(SearchBlock* block) {
     return kCommandDone;
   }
   shared->noise_level = std::atoi(args[1]);
-  PrintMasked(128, "noise level set to %d.\n", shared->noise_level);
+  PrintMasked(kGeneralClass, "noise level set to %d.\n", shared->noise_level);
   return kCommandDone;
 }
 
@@ -509,15 +515,15 @@ int CommandSmpMt(SearchBlock* block) {
   // A negative count means none.
   if (threads < 0) threads = 0;
   if (threads > kMaxThreads) {
-    PrintMasked(4095, "ERROR - Ostrak was compiled with CPUS=%d.", kMaxThreads);
-    PrintMasked(4095, "  mt can not exceed this value.\n");
+    PrintMasked(kAlwaysShown, "ERROR - Ostrak was compiled with CPUS=%d.", kMaxThreads);
+    PrintMasked(kAlwaysShown, "  mt can not exceed this value.\n");
     threads = kMaxThreads;
   }
   shared->max_threads = threads;
   if (threads == 0)
-    PrintMasked(128, "parallel threads disabled.\n");
+    PrintMasked(kGeneralClass, "parallel threads disabled.\n");
   else
-    PrintMasked(128, "max threads set to %d\n", threads);
+    PrintMasked(kGeneralClass, "max threads set to %d\n", threads);
   if (threads <= 1) StopHelperThreads();
   return kCommandDone;
 }
@@ -528,7 +534,7 @@ int CommandSmpMin(SearchBlock* block) {
     return kCommandDone;
   }
   shared->smp_min_depth = std::atoi(args[1]) * 4;
-  PrintMasked(128, "minimum thread depth set to %d\n", shared->smp_min_depth);
+  PrintMasked(kGeneralClass, "minimum thread depth set to %d\n", shared->smp_min_depth);
   return kCommandDone;
 }
 
@@ -538,7 +544,7 @@ int CommandSmpGroup(SearchBlock* block) {
     return kCommandDone;
   }
   shared->smp_group_size = std::atoi(args[1]);
-  PrintMasked(128, "maximum thread group size set to %d\n", shared->smp_group_size);
+  PrintMasked(kGeneralClass, "maximum thread group size set to %d\n", shared->smp_group_size);
   return kCommandDone;
 }
 
@@ -549,9 +555,9 @@ int CommandSmpRoot(SearchBlock* block) {
   }
   shared->smp_root_split = std::atoi(args[1]);
   if (shared->smp_root_split)
-    PrintMasked(128, "SMP search split at ply >= 1\n");
+    PrintMasked(kGeneralClass, "SMP search split at ply >= 1\n");
   else
-    PrintMasked(128, "SMP search split at ply > 1\n");
+    PrintMasked(kGeneralClass, "SMP search split at ply > 1\n");
   return kCommandDone;
 }
 
@@ -563,9 +569,9 @@ namespace {
 // failure_class is the class of the allocation failure message.
 void RegisterTablebasePath(int failure_class) {
   tablebase_piece_limit = RegisterTablebases(tablebase_path);
-  PrintMasked(128, "%d piece tablebase files found\n", tablebase_piece_limit);
+  PrintMasked(kGeneralClass, "%d piece tablebase files found\n", tablebase_piece_limit);
   if (tablebase_memory_used != 0)
-    PrintMasked(128, "%dkb of RAM used for TB indices and decompression tables\n",
+    PrintMasked(kGeneralClass, "%dkb of RAM used for TB indices and decompression tables\n",
                 (tablebase_memory_used + 1023) / 1024);
   if (tablebase_piece_limit == 0) return;
   if (cache_memory == nullptr) {
@@ -596,20 +602,21 @@ int CommandCache(SearchBlock* block) {
   cache_size = size;
   cache_memory = std::malloc(size);
   if (cache_memory == nullptr) {
-    PrintMasked(2095, "ERROR:  unable to malloc specified cache size, using default\n");
+    PrintMasked(kCacheFailureClass,
+                "ERROR:  unable to malloc specified cache size, using default\n");
     cache_size = kDefaultCacheSize;
     cache_memory = std::malloc(cache_size);
   }
-  PrintMasked(128, "EGTB cache memory = %s bytes.\n", FormatCountPadded(cache_size, 1));
+  PrintMasked(kGeneralClass, "EGTB cache memory = %s bytes.\n", FormatCountPadded(cache_size, 1));
   SizeBlockCache(cache_memory, cache_memory ? cache_size : 0);
   return kCommandDone;
 }
 
 int CommandEgtb(SearchBlock* block) {
   if (!tablebases_enabled) {
-    PrintMasked(128, "EGTB access enabled\n");
-    PrintMasked(128, "using tbpath=%s\n", tablebase_path);
-    RegisterTablebasePath(128);
+    PrintMasked(kGeneralClass, "EGTB access enabled\n");
+    PrintMasked(kGeneralClass, "using tbpath=%s\n", tablebase_path);
+    RegisterTablebasePath(kGeneralClass);
     return kCommandDone;
   }
   if (nargs < 2) {
@@ -629,7 +636,7 @@ int SetPath() {
   char word[kArgumentSize];
   CopyText(word, sizeof word, args[0]);
   if ((MatchesCommandWord("logpath", word) || MatchesCommandWord("bookpath", word)) && log_file)
-    PrintMasked(4095, "ERROR -- this must be used on command line only\n");
+    PrintMasked(kAlwaysShown, "ERROR -- this must be used on command line only\n");
   // "/", ";" and "," stay inside the path.
   nargs = SplitIntoArguments(input_line, args, " \t=");
   if (nargs < 2) {
@@ -642,7 +649,7 @@ int SetPath() {
   if (parenthesised) {
     const char* close = std::strchr(path, ')');
     if (close == nullptr) {
-      PrintMasked(4095, "ERROR multiple paths must be enclosed in ( and )\n");
+      PrintMasked(kAlwaysShown, "ERROR multiple paths must be enclosed in ( and )\n");
       return kCommandDone;
     }
     const char* from = path + 1;
@@ -661,7 +668,7 @@ int SetPath() {
     CopyText(log_path, sizeof log_path, list);
   } else if (std::strstr(word, "tbpath")) {
     CopyText(tablebase_path, sizeof tablebase_path, list);
-    RegisterTablebasePath(4095);
+    RegisterTablebasePath(kAlwaysShown);
   }
   return kCommandDone;
 }

@@ -34,25 +34,26 @@ void OpenBookAndLearningFiles() {
   if (book_file == nullptr) {
     book_file = OpenBookPathFile("book.bin", "rb", path, sizeof path);
     if (book_file) {
-      PrintMasked(128, "unable to open book file [%s/book.bin] for \"write\".\n", book_path);
-      PrintMasked(128, "learning is disabled\n");
+      PrintMasked(kGeneralClass, "unable to open book file [%s/book.bin] for \"write\".\n",
+                  book_path);
+      PrintMasked(kGeneralClass, "learning is disabled\n");
       learning &= ~5;
     } else {
-      PrintMasked(128, "unable to open book file [%s/book.bin].\n", book_path);
-      PrintMasked(128, "book is disabled\n");
+      PrintMasked(kGeneralClass, "unable to open book file [%s/book.bin].\n", book_path);
+      PrintMasked(kGeneralClass, "book is disabled\n");
     }
   }
   books_file = OpenBookPathFile("books.bin", "rb", path, sizeof path);
   if (books_file == nullptr)
-    PrintMasked(128, "unable to open book file [%s/books.bin].\n", book_path);
+    PrintMasked(kGeneralClass, "unable to open book file [%s/books.bin].\n", book_path);
   start_book_file = books_file;
   computer_book_file = OpenBookPathFile("bookc.bin", "rb", path, sizeof path);
   if (computer_book_file)
-    PrintMasked(128, "found computer opening book file [%s/bookc.bin].\n", book_path);
+    PrintMasked(kGeneralClass, "found computer opening book file [%s/bookc.bin].\n", book_path);
   book_learn_file = OpenBookPathFile("book.lrn", "a", path, sizeof path);
   if (book_learn_file == nullptr) {
-    PrintMasked(128, "unable to open book learning file [%s/book.lrn].\n", book_path);
-    PrintMasked(128, "learning disabled.\n");
+    PrintMasked(kGeneralClass, "unable to open book learning file [%s/book.lrn].\n", book_path);
+    PrintMasked(kGeneralClass, "learning disabled.\n");
     learning &= ~5;
   }
   if (learning & 2) {
@@ -74,8 +75,9 @@ void OpenBookAndLearningFiles() {
       }
     }
     if (position_file == nullptr) {
-      PrintMasked(128, "unable to open position learning file [%s/position.bin].\n", book_path);
-      PrintMasked(128, "learning disabled.\n");
+      PrintMasked(kGeneralClass, "unable to open position learning file [%s/position.bin].\n",
+                  book_path);
+      PrintMasked(kGeneralClass, "learning disabled.\n");
       learning &= ~2;
     }
   }
@@ -85,8 +87,9 @@ void OpenBookAndLearningFiles() {
     if (test) std::fclose(test);
     position_learn_file = OpenBookPathFile("position.lrn", "a", path, sizeof path);
     if (position_learn_file == nullptr) {
-      PrintMasked(128, "unable to open position learning file [%s/position.lrn].\n", book_path);
-      PrintMasked(128, "learning disabled.\n");
+      PrintMasked(kGeneralClass, "unable to open position learning file [%s/position.lrn].\n",
+                  book_path);
+      PrintMasked(kGeneralClass, "learning disabled.\n");
       learning &= ~2;
     } else if (is_new) {
       std::fprintf(position_learn_file, "position\n");
@@ -98,7 +101,7 @@ void OpenBookAndLearningFiles() {
     bool read = std::fseek(book_file, -4, SEEK_END) == 0 && std::fread(word, 1, 4, book_file) == 4;
     int major = static_cast<int16_t>(UnpackLittleEndian32(word) >> 16);
     if (!read || major < 17) {
-      PrintMasked(4095, "\nERROR!  book.bin not made by version 17.0 or later\n");
+      PrintMasked(kAlwaysShown, "\nERROR!  book.bin not made by version 17.0 or later\n");
       std::fclose(book_file);
       book_file = nullptr;
       if (books_file) std::fclose(books_file);

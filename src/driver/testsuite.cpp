@@ -79,7 +79,7 @@ void AddSolution(SearchBlock* block, char* word) {
   }
   if (solution_count >= kMaxSolutions) return;
   solution_moves[solution_count++] = move;
-  PrintMasked(4095, "%d. %s%s", solution_count, FormatMoveText(block, move, 0, wtm),
+  PrintMasked(kAlwaysShown, "%d. %s%s", solution_count, FormatMoveText(block, move, 0, wtm),
               avoid_solutions ? "? " : "  ");
 }
 
@@ -110,7 +110,7 @@ void SearchAndJudge(SearchBlock* block, RunTotals& totals) {
     totals.right++;
   else
     totals.wrong++;
-  PrintMasked(4095,
+  PrintMasked(kAlwaysShown,
               right ? "----------------------> solution correct (%d/%d).\n"
                     : "----------------------> solution incorrect (%d/%d).\n",
               totals.right, totals.right + totals.wrong);
@@ -121,19 +121,22 @@ void PrintSummary(const RunTotals& totals) {
   if (positions == 0) return;
   // A run timed at 0 centiseconds counts as 1.
   const uint64_t time = totals.time > 0 ? static_cast<uint64_t>(totals.time) : 1;
-  PrintMasked(4095, "\n\n\n");
-  PrintMasked(4095, "test results summary:\n\n");
-  PrintMasked(4095, "total positions searched..........%12d\n", positions);
-  PrintMasked(4095, "number right......................%12d\n", totals.right);
-  PrintMasked(4095, "number wrong......................%12d\n", totals.wrong);
-  PrintMasked(4095, "percentage right..................%12d\n", 100 * totals.right / positions);
-  PrintMasked(4095, "percentage wrong..................%12d\n", 100 * totals.wrong / positions);
-  PrintMasked(4095, "total nodes searched..............%12llu\n",
+  PrintMasked(kAlwaysShown, "\n\n\n");
+  PrintMasked(kAlwaysShown, "test results summary:\n\n");
+  PrintMasked(kAlwaysShown, "total positions searched..........%12d\n", positions);
+  PrintMasked(kAlwaysShown, "number right......................%12d\n", totals.right);
+  PrintMasked(kAlwaysShown, "number wrong......................%12d\n", totals.wrong);
+  PrintMasked(kAlwaysShown, "percentage right..................%12d\n",
+              100 * totals.right / positions);
+  PrintMasked(kAlwaysShown, "percentage wrong..................%12d\n",
+              100 * totals.wrong / positions);
+  PrintMasked(kAlwaysShown, "total nodes searched..............%12llu\n",
               static_cast<unsigned long long>(totals.nodes));
-  PrintMasked(4095, "average search depth..............%12.1f\n", totals.depth / positions);
-  PrintMasked(4095, "nodes per second..................%12d\n",
+  PrintMasked(kAlwaysShown, "average search depth..............%12.1f\n", totals.depth / positions);
+  PrintMasked(kAlwaysShown, "nodes per second..................%12d\n",
               static_cast<int>(totals.nodes * 100 / time));
-  PrintMasked(4095, "total time........................%12s\n", FormatClockPadded(totals.time));
+  PrintMasked(kAlwaysShown, "total time........................%12s\n",
+              FormatClockPadded(totals.time));
 }
 
 // Every run ends reading commands from standard input, and the iteration
@@ -156,27 +159,27 @@ FILE* OpenTestFile(const char* name) {
 
 // A "title" line: a banner of the words, framed to 70 columns.
 void PrintTitleBanner(int count) {
-  PrintMasked(4095, "%s\n", kRule);
-  PrintMasked(4095, "! ");
+  PrintMasked(kAlwaysShown, "%s\n", kRule);
+  PrintMasked(kAlwaysShown, "! ");
   int width = 0;
   for (int i = 1; i < count; i++) {
-    PrintMasked(4095, "%s ", words[i]);
+    PrintMasked(kAlwaysShown, "%s ", words[i]);
     width += static_cast<int>(std::strlen(words[i])) + 1;
     if (width > 65) break;
   }
   for (; width < 67; width++) std::printf(" ");
-  PrintMasked(4095, "!\n");
-  PrintMasked(4095, "%s\n", kRule);
+  PrintMasked(kAlwaysShown, "!\n");
+  PrintMasked(kAlwaysShown, "%s\n", kRule);
 }
 
 // The banner of an EPD position's identifier, its closing mark at column 70.
 void PrintIdBanner(const char* id) {
-  PrintMasked(4095, "%s\n", kRule);
-  PrintMasked(4095, "! ");
-  PrintMasked(4095, "%s ", id);
+  PrintMasked(kAlwaysShown, "%s\n", kRule);
+  PrintMasked(kAlwaysShown, "! ");
+  PrintMasked(kAlwaysShown, "%s ", id);
   for (int blanks = 66 - static_cast<int>(std::strlen(id)); blanks > 0; blanks--) std::printf(" ");
-  PrintMasked(4095, "!\n");
-  PrintMasked(4095, "%s\n", kRule);
+  PrintMasked(kAlwaysShown, "!\n");
+  PrintMasked(kAlwaysShown, "%s\n", kRule);
 }
 
 // The identifier of an EPD "id" operation: the text between the first two
@@ -212,7 +215,7 @@ void RunTitledTestFile(FILE* file) {
     if (std::strcmp(words[0], "title") == 0) {
       PrintTitleBanner(count);
     } else if (std::strcmp(words[0], "solution") == 0) {
-      PrintMasked(4095, "solution ");
+      PrintMasked(kAlwaysShown, "solution ");
       solution_count = 0;
       avoid_solutions = 0;
       for (int i = 1; i < count; i++) {
@@ -226,7 +229,7 @@ void RunTitledTestFile(FILE* file) {
         }
         AddSolution(block, words[i]);
       }
-      PrintMasked(4095, "\n");
+      PrintMasked(kAlwaysShown, "\n");
       SearchAndJudge(block, totals);
     } else {
       // Set-up and settings lines; the file's lines are data and never
@@ -250,7 +253,8 @@ void RunEpdTestFile(const char* name) {
     char* operation = std::strstr(input_line, " bm ");
     if (operation == nullptr) operation = std::strstr(input_line, " am ");
     if (operation == nullptr) {
-      PrintMasked(4095, "Error am/bm field missing, input string follows\n%s\n", input_line);
+      PrintMasked(kAlwaysShown, "Error am/bm field missing, input string follows\n%s\n",
+                  input_line);
       continue;
     }
     // The identifier ends both the position and the operation text.
@@ -274,9 +278,9 @@ void RunEpdTestFile(const char* name) {
     int count = SplitLine(operations);
     avoid_solutions = std::strcmp(words[0], "am") == 0;
     solution_count = 0;
-    PrintMasked(4095, "solution ");
+    PrintMasked(kAlwaysShown, "solution ");
     for (int i = 1; i < count; i++) AddSolution(block, words[i]);
-    PrintMasked(4095, "\n");
+    PrintMasked(kAlwaysShown, "\n");
     SearchAndJudge(block, totals);
   }
   std::fclose(file);
@@ -287,7 +291,7 @@ void RunEpdTestFile(const char* name) {
 void RunTestFile(const char* name) {
   FILE* file = OpenTestFile(name);
   if (file == nullptr) return;
-  PrintMasked(4095, "\n");
+  PrintMasked(kAlwaysShown, "\n");
   char first[kInputLineSize];
   if (std::fgets(first, sizeof first, file) == nullptr || std::strstr(first, "title") == nullptr) {
     std::fclose(file);

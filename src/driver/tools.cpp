@@ -87,7 +87,7 @@ int CommandPerft(SearchBlock* block) {
   block->last[1] = block->move_list;
   int depth = std::atoi(args[1]);
   if (depth <= 0 || depth > kMaxPerftDepth) {
-    PrintMasked(128, "usage:  perft <maxply>\n");
+    PrintMasked(kGeneralClass, "usage:  perft <maxply>\n");
     return kCommandDone;
   }
   uint32_t start = WaitForTick();
@@ -168,10 +168,10 @@ void RunBenchmark() {
   FILE* kept_start_book = start_book_file;
 
   shared->search_time = 90000;
-  shared->display_mask = 1;
+  shared->display_mask = kTimeClass;
   book_file = nullptr;
   start_book_file = nullptr;
-  PrintMasked(4095, "Running benchmark. . .\n");
+  PrintMasked(kAlwaysShown, "Running benchmark. . .\n");
   PrintDot();
 
   uint64_t total_nodes = 0;
@@ -198,9 +198,9 @@ void RunBenchmark() {
   std::printf("\n");
   int64_t seconds = total_time / 100;
   uint64_t speed = BenchmarkSpeed(total_nodes, total_time);
-  PrintMasked(4095, "Total nodes: %" PRIu64 "\n", total_nodes);
-  PrintMasked(4095, "Raw nodes per second: %" PRIu64 "\n", speed);
-  PrintMasked(4095, "Total elapsed time: %d\n", static_cast<int>(seconds));
+  PrintMasked(kAlwaysShown, "Total nodes: %" PRIu64 "\n", total_nodes);
+  PrintMasked(kAlwaysShown, "Raw nodes per second: %" PRIu64 "\n", speed);
+  PrintMasked(kAlwaysShown, "Total elapsed time: %d\n", static_cast<int>(seconds));
 
   SetInputStream(stdin, kFromStandardInput);
   exitcnt = 99;
@@ -246,8 +246,8 @@ void PlayAnalyzedMove(SearchBlock* block, Move move) {
   char text[32];
   CopyText(text, sizeof text, FormatMoveText(block, move, 0, wtm));
   WriteHistoryRecord(shared->move_number, wtm, text);
-  PrintMasked(128, wtm ? "White(%d): " : "Black(%d): ", shared->move_number);
-  PrintMasked(128, "%s\n", text);
+  PrintMasked(kGeneralClass, wtm ? "White(%d): " : "Black(%d): ", shared->move_number);
+  PrintMasked(kGeneralClass, "%s\n", text);
   SpeakText(text);
   ApplyGameMove(block, move, wtm);
   RefreshSavedPosition();
@@ -265,7 +265,7 @@ void RunAnalyzeMode() {
   int kept_swindle = swindle_mode;
   swindle_mode = 0;
   ponder_move = 0;
-  if (!xboard_mode) shared->display_mask |= 1 | 2 | 4;
+  if (!xboard_mode) shared->display_mask |= kTimeClass | kChangesClass | kVariationClass;
   std::printf("Analyze Mode: type \"exit\" to terminate.\n");
   std::fflush(stdout);
 
@@ -291,7 +291,7 @@ void RunAnalyzeMode() {
           ended = true;
           break;
         }
-        PrintMasked(128, "%s\n", input_line);
+        PrintMasked(kGeneralClass, "%s\n", input_line);
         SplitIntoArguments(input_line, args, " \t;");
         if (std::strstr(args[0], "timeleft") == nullptr) break;
         PrintAnalyzePrompt();

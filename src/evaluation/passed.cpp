@@ -29,7 +29,7 @@ inline int MostAdvancedOnFile(const Position& pos, int file) {
   return MostAdvanced<W>(Own<W>(pos) & file_mask[file]);
 }
 
-// Step 1 and 2 of the passed-pawn terms for side W: escort, rook on the
+// The passed-pawn terms of side W that need no race: escort, rook on the
 // seventh, blockade and connected pairs.  Positive is good for W.
 template <bool W>
 int ScoreSidePassers(const SearchBlock* block, uint8_t files) {

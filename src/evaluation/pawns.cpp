@@ -25,7 +25,7 @@ inline Bitboard RanksFrom(int r) {
   return W ? ~Bitboard(0) >> (8 * r) : ~Bitboard(0) << (8 * r);
 }
 
-// Step 2: the squares each pawn of W can walk to on its own file without
+// The squares each pawn of W can walk to on its own file without
 // being stopped by a pawn or outnumbered pawn attacks; also W's file set.
 template <bool W>
 Bitboard BuildReachableSquares(const Position& pos, uint8_t* pawn_files) {
@@ -64,7 +64,7 @@ bool CanComeUp(const Position& pos, int s, int g) {
   return true;
 }
 
-// Step 5 for side W: returns W's own terms (positive is good for W) and
+// The pawn terms of side W: returns W's own terms (positive is good for W) and
 // counts its isolated pawns; fills W's fields of the entry.
 template <bool W>
 int ScoreSidePawns(const Position& pos, PawnHashEntry* entry, Bitboard reach, int* isolated,

@@ -28,7 +28,8 @@ bool SetMatchesBoard(const Position* p, Bitboard set, int code, bool message) {
     if (p->board[square] != code) {
       ok = false;
       if (message)
-        PrintMasked(128, "ERROR!  board[%d]=%d, should be %d\n", square, p->board[square], code);
+        PrintMasked(kGeneralClass, "ERROR!  board[%d]=%d, should be %d\n", square, p->board[square],
+                    code);
     }
   }
   return ok;
@@ -57,13 +58,13 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
 
   Bitboard white = p->w_pawn | p->w_knight | p->w_bishop | p->w_rook | p->w_queen | white_king_set;
   if (white != p->w_occupied) {
-    PrintMasked(128, "ERROR white occupied squares is bad!\n");
+    PrintMasked(kGeneralClass, "ERROR white occupied squares is bad!\n");
     PrintBitboardPair(white, p->w_occupied);
     failed = true;
   }
   Bitboard black = p->b_pawn | p->b_knight | p->b_bishop | p->b_rook | p->b_queen | black_king_set;
   if (black != p->b_occupied) {
-    PrintMasked(128, "ERROR black occupied squares is bad!\n");
+    PrintMasked(kGeneralClass, "ERROR black occupied squares is bad!\n");
     PrintBitboardPair(black, p->b_occupied);
     failed = true;
   }
@@ -76,30 +77,30 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
     rr45 |= set_mask_rr45[square];
   }
   if (rl90 != p->occupied_rl90) {
-    PrintMasked(128, "ERROR occupied squares (rotated left 90) is bad!\n");
+    PrintMasked(kGeneralClass, "ERROR occupied squares (rotated left 90) is bad!\n");
     PrintBitboardPair(rl90, p->occupied_rl90);
     failed = true;
   }
   if (rl45 != p->occupied_rl45) {
-    PrintMasked(128, "ERROR occupied squares (rotated left 45) is bad!\n");
+    PrintMasked(kGeneralClass, "ERROR occupied squares (rotated left 45) is bad!\n");
     PrintBitboardPair(rl45, p->occupied_rl45);
     failed = true;
   }
   if (rr45 != p->occupied_rr45) {
-    PrintMasked(128, "ERROR occupied squares (rotated right 45) is bad!\n");
+    PrintMasked(kGeneralClass, "ERROR occupied squares (rotated right 45) is bad!\n");
     PrintBitboardPair(rr45, p->occupied_rr45);
     failed = true;
   }
 
   Bitboard diagonal = p->w_bishop | p->w_queen | p->b_bishop | p->b_queen;
   if (diagonal != p->bishops_queens) {
-    PrintMasked(128, "ERROR bishops_queens is bad!\n");
+    PrintMasked(kGeneralClass, "ERROR bishops_queens is bad!\n");
     PrintBitboardPair(diagonal, p->bishops_queens);
     failed = true;
   }
   Bitboard straight = p->w_rook | p->w_queen | p->b_rook | p->b_queen;
   if (straight != p->rooks_queens) {
-    PrintMasked(128, "ERROR rooks_queens is bad!\n");
+    PrintMasked(kGeneralClass, "ERROR rooks_queens is bad!\n");
     PrintBitboardPair(straight, p->rooks_queens);
     failed = true;
   }
@@ -113,7 +114,7 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
     odd ^= set;
   }
   if (any != odd) {
-    PrintMasked(128, "ERROR two pieces on same square\n");
+    PrintMasked(kGeneralClass, "ERROR two pieces on same square\n");
     failed = true;
   }
 
@@ -124,38 +125,40 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
   int material = (wp - bp) * pawn_value + (wn - bn) * knight_value + (wb - bb) * bishop_value +
                  (wr - br) * rook_value + (wq - bq) * queen_value;
   if (material != p->material_evaluation) {
-    PrintMasked(128, "ERROR  material_evaluation is wrong, good=%d, bad=%d\n", material,
+    PrintMasked(kGeneralClass, "ERROR  material_evaluation is wrong, good=%d, bad=%d\n", material,
                 p->material_evaluation);
     failed = true;
   }
   int white_pieces = 3 * (wn + wb) + 5 * wr + 9 * wq;
   if (white_pieces != p->white_pieces) {
-    PrintMasked(128, "ERROR  white_pieces is wrong, good=%d, bad=%d\n", white_pieces,
+    PrintMasked(kGeneralClass, "ERROR  white_pieces is wrong, good=%d, bad=%d\n", white_pieces,
                 p->white_pieces);
     failed = true;
   }
   int minors = wn + wb - bn - bb;
   if (minors != p->minors) {
-    PrintMasked(128, "ERROR  minors is wrong, good=%d, bad=%d\n", minors, p->minors);
+    PrintMasked(kGeneralClass, "ERROR  minors is wrong, good=%d, bad=%d\n", minors, p->minors);
     failed = true;
   }
   int majors = wr + 2 * wq - br - 2 * bq;
   if (majors != p->majors) {
-    PrintMasked(128, "ERROR  majors is wrong, good=%d, bad=%d\n", majors, p->majors);
+    PrintMasked(kGeneralClass, "ERROR  majors is wrong, good=%d, bad=%d\n", majors, p->majors);
     failed = true;
   }
   if (wp != p->white_pawns) {
-    PrintMasked(128, "ERROR  white_pawns is wrong, good=%d, bad=%d\n", wp, p->white_pawns);
+    PrintMasked(kGeneralClass, "ERROR  white_pawns is wrong, good=%d, bad=%d\n", wp,
+                p->white_pawns);
     failed = true;
   }
   int black_pieces = 3 * (bn + bb) + 5 * br + 9 * bq;
   if (black_pieces != p->black_pieces) {
-    PrintMasked(128, "ERROR  black_pieces is wrong, good=%d, bad=%d\n", black_pieces,
+    PrintMasked(kGeneralClass, "ERROR  black_pieces is wrong, good=%d, bad=%d\n", black_pieces,
                 p->black_pieces);
     failed = true;
   }
   if (bp != p->black_pawns) {
-    PrintMasked(128, "ERROR  black_pawns is wrong, good=%d, bad=%d\n", bp, p->black_pawns);
+    PrintMasked(kGeneralClass, "ERROR  black_pawns is wrong, good=%d, bad=%d\n", bp,
+                p->black_pawns);
     failed = true;
   }
 
@@ -176,7 +179,7 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
     Bitboard set = side ? white_king_set : black_king_set;
     if (!set) {
       // The stored square is no square at all.
-      PrintMasked(128,
+      PrintMasked(kGeneralClass,
                   side ? "ERROR!  white_king is %d, should be %d\n"
                        : "ERROR!  black_king is %d, should be %d\n",
                   stored, BoardKingSquare(p, code));
@@ -186,7 +189,7 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
     int square = FindFirstSquare(set);
     if (p->board[square] != code) failed = true;
     if (square != stored) {
-      PrintMasked(128,
+      PrintMasked(kGeneralClass,
                   side ? "ERROR!  white_king is %d, should be %d\n"
                        : "ERROR!  black_king is %d, should be %d\n",
                   stored, square);
@@ -238,7 +241,7 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
         break;
     }
     if (name) {
-      PrintMasked(128, "ERROR!  %s/board[%d] don't agree!\n", name, square);
+      PrintMasked(kGeneralClass, "ERROR!  %s/board[%d] don't agree!\n", name, square);
       failed = true;
     }
   }
@@ -247,14 +250,15 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
   for (int square = 63; square >= 0; square--) {
     if (InSet(any, square)) continue;
     if (p->board[square] != 0) {
-      PrintMasked(128, "ERROR!  board[%d]=%d, should be 0\n", square, p->board[square]);
+      PrintMasked(kGeneralClass, "ERROR!  board[%d]=%d, should be 0\n", square, p->board[square]);
       failed = true;
     }
   }
 
   int total = CountBits(p->w_occupied | p->b_occupied);
   if (total != p->TotalPieces) {
-    PrintMasked(128, "ERROR!  TotalPieces is wrong, correct=%d  bad=%d\n", total, p->TotalPieces);
+    PrintMasked(kGeneralClass, "ERROR!  TotalPieces is wrong, correct=%d  bad=%d\n", total,
+                p->TotalPieces);
     failed = true;
   }
 
@@ -271,21 +275,21 @@ void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char
   if (state->castle_black < 0 || !(state->castle_black & 1)) key ^= castle_keys[kCastleBlackKing];
   if (state->castle_black < 0 || !(state->castle_black & 2)) key ^= castle_keys[kCastleBlackQueen];
   if (key != p->hash_key) {
-    PrintMasked(128, "ERROR!  hash_key is bad.\n");
+    PrintMasked(kGeneralClass, "ERROR!  hash_key is bad.\n");
     failed = true;
   }
   if (pawn_key != p->pawn_hash_key) {
-    PrintMasked(128, "ERROR!  pawn_hash_key is bad.\n");
+    PrintMasked(kGeneralClass, "ERROR!  pawn_hash_key is bad.\n");
     failed = true;
   }
 
   if (!failed) return;
-  PrintMasked(4095, "processor id: cpu-%d\n", block->thread_id);
-  PrintMasked(4095, "current move:\n");
+  PrintMasked(kAlwaysShown, "processor id: cpu-%d\n", block->thread_id);
+  PrintMasked(kAlwaysShown, "current move:\n");
   PrintMoveFields("move=", move);
   PrintBoardDiagram(stdout, p);
-  PrintMasked(4095, "called from %s, ply=%d\n", caller ? caller : "", ply);
-  PrintMasked(4095, "node=%" PRIu64 "\n", block->nodes_searched);
-  PrintMasked(4095, "active path:\n");
+  PrintMasked(kAlwaysShown, "called from %s, ply=%d\n", caller ? caller : "", ply);
+  PrintMasked(kAlwaysShown, "node=%" PRIu64 "\n", block->nodes_searched);
+  PrintMasked(kAlwaysShown, "active path:\n");
   StopSearchAndExit(1);
 }

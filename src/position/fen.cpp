@@ -87,7 +87,7 @@ void FallBackToInitialPosition(PlyState* state, int from_start_text) {
   SetInitialPosition(&block->ply_state[0]);
   if (!from_start_text) std::memcpy(start_fen, kept, sizeof(start_fen));
   if (state != &block->ply_state[0]) *state = block->ply_state[0];
-  PrintMasked(4095, "Illegal position, using normal initial chess position\n");
+  PrintMasked(kAlwaysShown, "Illegal position, using normal initial chess position\n");
 }
 
 void ResetSearchMemory(SearchBlock* block) {
@@ -211,7 +211,7 @@ int CheckPositionLegality(SearchBlock* block) {
   bool failed = false;
   // Every test runs and reports, White first, so the user sees all faults.
   auto fail = [&failed](const char* format, const char* name) {
-    PrintMasked(4095, format, name);
+    PrintMasked(kAlwaysShown, format, name);
     failed = true;
   };
   for (int side = 1; side >= 0; side--) {
@@ -243,7 +243,7 @@ int CheckPositionLegality(SearchBlock* block) {
   int attacked =
       wtm ? IsSquareAttacked(block, p->black_king, 1) : IsSquareAttacked(block, p->white_king, 0);
   if (attacked) {
-    PrintMasked(4095, "ERROR side not on move is in check!\n");
+    PrintMasked(kAlwaysShown, "ERROR side not on move is in check!\n");
     return 1;
   }
   return 0;

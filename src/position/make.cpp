@@ -33,10 +33,10 @@ inline void ClearRotated(Position* p, int square) {
 // A move that would take a king means a fault upstream; it is reported and
 // the king is left where it is.
 void ReportCapturedKing(SearchBlock* block, int ply, Move move) {
-  PrintMasked(128, "captured a king\n");
-  PrintMasked(128, "piece=%d,from=%d,to=%d,captured=%d\n", MovePiece(move), MoveFrom(move),
-              MoveTo(move), MoveCaptured(move));
-  PrintMasked(128, "ply=%d\n", ply);
+  PrintMasked(kGeneralClass, "captured a king\n");
+  PrintMasked(kGeneralClass, "piece=%d,from=%d,to=%d,captured=%d\n", MovePiece(move),
+              MoveFrom(move), MoveTo(move), MoveCaptured(move));
+  PrintMasked(kGeneralClass, "ply=%d\n", ply);
   if (log_file) PrintBoardDiagram(log_file, &block->pos);
 }
 

@@ -93,9 +93,9 @@ bool TrialMoveFits(SearchBlock* block, Move move, int side, bool must_check) {
 void ReportNoSingleMove(int count, int silent, const char* text) {
   if (silent) return;
   if (count == 0)
-    PrintMasked(4095, "Illegal move: %s\n", text);
+    PrintMasked(kAlwaysShown, "Illegal move: %s\n", text);
   else
-    PrintMasked(4095, "Illegal move (ambiguous): %s\n", text);
+    PrintMasked(kAlwaysShown, "Illegal move (ambiguous): %s\n", text);
 }
 
 // What a SAN-like text says about its move; -1 where it says nothing.

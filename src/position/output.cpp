@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/scores.h"
 #include "driver/game.h"
 #include "platform/platform.h"
 #include "position/position.h"
 #include "search/records.h"
-
-constexpr int kAlwaysShown = 4095;
 
 void PrintMasked(int message_class, const char* format, ...) {
   va_list arguments;
@@ -34,13 +33,6 @@ void PrintMasked(int message_class, const char* format, ...) {
   va_end(arguments);
 }
 
-namespace {
-
-constexpr int kMateBound = 32468;
-constexpr int kMateScore = 32768;
-
-}  // namespace
-
 const char* FormatScorePadded(int score, int wtm) {
   thread_local char text[32];
   int white_view = wtm ? score : -score;
@@ -50,9 +42,9 @@ const char* FormatScorePadded(int score, int wtm) {
     std::snprintf(text, sizeof text, "%7.2f", white_view / 100.0);
   } else if (size > kMateScore) {
     std::snprintf(text, sizeof text, "%s", white_view < 0 ? " -infnty" : " +infnty");
-  } else if (score == 32766) {
+  } else if (score == kMateWithThisMove) {
     std::snprintf(text, sizeof text, "%s", wtm ? "   Mate" : "  -Mate");
-  } else if (score == -32767) {
+  } else if (score == kMatedAtRoot) {
     std::snprintf(text, sizeof text, "%s", wtm ? "  -Mate" : "   Mate");
   } else if (score <= 0) {
     std::snprintf(text, sizeof text, wtm ? " -Mat%.2d" : "  Mat%.2d", moves);
@@ -71,9 +63,9 @@ const char* FormatScoreCompact(int score, int wtm) {
     std::snprintf(text, sizeof text, "%+.2f", white_view / 100.0);
   } else if (size > kMateScore) {
     std::snprintf(text, sizeof text, "%s", white_view < 0 ? "-infnty" : "+infnty");
-  } else if (score == 32766) {
+  } else if (score == kMateWithThisMove) {
     std::snprintf(text, sizeof text, "%s", wtm ? "Mate" : "-Mate");
-  } else if (score == -32767) {
+  } else if (score == kMatedAtRoot) {
     std::snprintf(text, sizeof text, "%s", wtm ? "-Mate" : "Mate");
   } else if (score <= 0) {
     std::snprintf(text, sizeof text, wtm ? "-Mat%.2d" : "Mat%.2d", moves);

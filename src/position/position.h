@@ -160,7 +160,25 @@ void ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_te
 int CheckPositionLegality(SearchBlock* block);
 void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char* caller);
 
-// Masked output and text formatting.
+// Masked output and text formatting. A message's class is a set of display
+// bits; it is shown when it shares one with the display mask ("display").
+constexpr int kTimeClass = 0x1;            // "time": the time used for each move
+constexpr int kChangesClass = 0x2;         // "changes": the variation each time it changes
+constexpr int kVariationClass = 0x4;       // "variation": the variation at each iteration's end
+constexpr int kHeaderClass = 0x6;          // the iteration header, shown with either of the two
+constexpr int kStatsClass = 0x8;           // "stats": statistics after a search
+constexpr int kExtStatsClass = 0x10;       // "extstats": extended statistics
+constexpr int kMovesClass = 0x20;          // "moves": root moves as they are searched
+constexpr int kMoveNumbersBit = 0x40;      // "movenum": a switch of the variation printer
+constexpr int kGeneralClass = 0x80;        // "general": informational messages
+constexpr int kNodesClass = 0x100;         // "nodes": root node counts after each iteration
+constexpr int kPly1Class = 0x200;          // "ply1": the root move list with its scores
+constexpr int kAlwaysShown = 0xfff;        // errors, protocol lines, results; always logged
+constexpr int kCacheFailureClass = 0x82f;  // the failed "cache" allocation
+// The mask at start-up, and the bits that "xboard" keeps ("movenum", "nodes"
+// and the two bits no option word names).
+constexpr int kDefaultDisplayMask = 0xcff;
+constexpr int kXboardDisplayBits = 0xf40;
 void PrintMasked(int message_class, const char* format, ...) __attribute__((format(printf, 2, 3)));
 const char* FormatScorePadded(int score, int wtm);
 const char* FormatScoreCompact(int score, int wtm);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kInfinity = 32769;  // the widest root window is -32769..+32769
 constexpr int kLastIteration = 60;
 
 constexpr int kFailLowBits = kRootFailLow1 | kRootFailLow2 | kRootFailLow3;
@@ -74,24 +73,27 @@ void PrintStatistics(SearchBlock* tree) {
   StatisticsTime(s->stats_elapsed, elapsed_text, sizeof elapsed_text);
   // A pawn value of 0 (set through the term table) must not divide.
   const int pawn = pawn_value > 0 ? pawn_value : 100;
-  PrintMasked(8, "              time=%s  mat=%d", time_text, tree->pos.material_evaluation / pawn);
-  PrintMasked(8, "  n=%" PRIu64, tree->nodes_searched);
-  PrintMasked(8, "  fh=%u%%",
+  PrintMasked(kStatsClass, "              time=%s  mat=%d", time_text,
+              tree->pos.material_evaluation / pawn);
+  PrintMasked(kStatsClass, "  n=%" PRIu64, tree->nodes_searched);
+  PrintMasked(kStatsClass, "  fh=%u%%",
               static_cast<unsigned>(static_cast<int64_t>(tree->fail_high_firsts) * 100 /
                                     std::max(1, tree->fail_highs)));
-  PrintMasked(8, "  nps=%s\n", FormatCountCompact(s->nps_last));
-  PrintMasked(16, "              ext-> check=%s ", FormatCountCompact(tree->check_extensions_done));
-  PrintMasked(16, "1rep=%s ", FormatCountCompact(tree->one_reply_extensions_done));
-  PrintMasked(16, "mate=%s ", FormatCountCompact(tree->mate_extensions_done));
-  PrintMasked(16, "reductions=%s", FormatCountCompact(tree->reduction_candidates));
-  PrintMasked(16, "/%s\n", FormatCountCompact(tree->reductions_done));
-  PrintMasked(16, "              predicted=%d  evals=%s  50move=%d", predicted,
+  PrintMasked(kStatsClass, "  nps=%s\n", FormatCountCompact(s->nps_last));
+  PrintMasked(kExtStatsClass, "              ext-> check=%s ",
+              FormatCountCompact(tree->check_extensions_done));
+  PrintMasked(kExtStatsClass, "1rep=%s ", FormatCountCompact(tree->one_reply_extensions_done));
+  PrintMasked(kExtStatsClass, "mate=%s ", FormatCountCompact(tree->mate_extensions_done));
+  PrintMasked(kExtStatsClass, "reductions=%s", FormatCountCompact(tree->reduction_candidates));
+  PrintMasked(kExtStatsClass, "/%s\n", FormatCountCompact(tree->reductions_done));
+  PrintMasked(kExtStatsClass, "              predicted=%d  evals=%s  50move=%d", predicted,
               FormatCountCompact(tree->evaluations), tree->ply_state[0].rule_50);
   std::snprintf(count, sizeof count, "%s", FormatCountCompact(tree->egtb_probes));
-  PrintMasked(16, "  EGTBprobes=%s  hits=%s\n", count, FormatCountCompact(tree->egtb_hits));
-  PrintMasked(16, "              SMP->  splits=%d  aborts=%d  data=%d/%d  ", s->splits,
+  PrintMasked(kExtStatsClass, "  EGTBprobes=%s  hits=%s\n", count,
+              FormatCountCompact(tree->egtb_hits));
+  PrintMasked(kExtStatsClass, "              SMP->  splits=%d  aborts=%d  data=%d/%d  ", s->splits,
               s->split_aborts, s->max_blocks_used, kMaxThreads * kBlocksPerThread);
-  PrintMasked(16, "elap=%s\n", elapsed_text);
+  PrintMasked(kExtStatsClass, "elap=%s\n", elapsed_text);
 }
 
 // Installs the line of record 0 into the transposition table so that the
@@ -104,9 +106,9 @@ void InstallPrincipalVariation(SearchBlock* tree, int wtm) {
     tree->pv[i] = tree->pv[i - 1];
     const Move move = tree->pv[i].path[i];
     if (!IsMoveLegal(tree, i, side, move)) {
-      PrintMasked(4095, "ERROR, not installing bogus move at ply=%d\n", i);
-      PrintMasked(4095, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move), MoveTo(move),
-                  MovePiece(move));
+      PrintMasked(kAlwaysShown, "ERROR, not installing bogus move at ply=%d\n", i);
+      PrintMasked(kAlwaysShown, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move),
+                  MoveTo(move), MovePiece(move));
       break;
     }
     StorePvMoveInHash(tree, i, side);
@@ -137,16 +139,16 @@ void SortRootMovesByNodes() {
 
 void ShowRootNodeCounts(SearchBlock* tree, int wtm) {
   SharedState* s = shared;
-  PrintMasked(0x80, "       move       nodes      hi/low\n");
+  PrintMasked(kGeneralClass, "       move       nodes      hi/low\n");
   uint64_t total = 0;
   for (int i = 0; i < s->root_move_count; i++) {
     const RootMove& entry = s->root_moves[i];
-    PrintMasked(0x80, " %10s  %10" PRIu64 "       %d   %d\n",
+    PrintMasked(kGeneralClass, " %10s  %10" PRIu64 "       %d   %d\n",
                 FormatMoveText(tree, entry.move, 1, wtm), entry.nodes,
                 (entry.status & kFailHighBits) ? 1 : 0, (entry.status & kFailLowBits) ? 1 : 0);
     total += entry.nodes;
   }
-  PrintMasked(0x100, "      total  %10" PRIu64 "\n", total);
+  PrintMasked(kNodesClass, "      total  %10" PRIu64 "\n", total);
 }
 
 int IsSolution(Move move) {
@@ -267,14 +269,14 @@ void SetTrojanCheckAndClearHash(SearchBlock* block) {
   }
   shared->trojan_check = flag;
   if (flag != previous_flag) {
-    if (flag) PrintMasked(0x80, "              trojan check enabled\n");
-    PrintMasked(0x80, "              clearing hash tables\n");
+    if (flag) PrintMasked(kGeneralClass, "              trojan check enabled\n");
+    PrintMasked(kGeneralClass, "              clearing hash tables\n");
     AgeHashEntries(1);
     PreloadLearnedPositions();
   }
   if (block->ply_state[0].rule_50 > 80) {
     AgeHashEntries(0);
-    PrintMasked(0x80, "              clearing hash tables (50 moves fix)\n");
+    PrintMasked(kGeneralClass, "              clearing hash tables (50 moves fix)\n");
   }
   previous_flag = flag;
 }
@@ -320,7 +322,7 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
   tablebase_limit =
       (root_is_tablebase_draw && !s->puzzling && swindle_mode) ? 0 : tablebase_piece_limit;
   if (tablebase_piece_limit != 0 && tablebase_limit == 0)
-    PrintMasked(0x80, "Drawn at root, trying for swindle.\n");
+    PrintMasked(kGeneralClass, "Drawn at root, trying for swindle.\n");
 
   s->next_progress_time = 1500;
   s->transposition_age = s->transposition_age >= 7 ? 1 : s->transposition_age + 1;
@@ -341,9 +343,9 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
     tree->pv[0].pathl = 0;
     tree->pv[0].path_depth = 0;
     s->root_value =
-        IsSquareAttacked(tree, KingSquare(tree, wtm), !wtm) ? -32767 : s->draw_value[wtm];
-    PrintMasked(6, "              depth   time  score   variation\n");
-    PrintMasked(6, "                                    (no moves)\n");
+        IsSquareAttacked(tree, KingSquare(tree, wtm), !wtm) ? kMatedAtRoot : s->draw_value[wtm];
+    PrintMasked(kHeaderClass, "              depth   time  score   variation\n");
+    PrintMasked(kHeaderClass, "                                    (no moves)\n");
     tree->nodes_searched = 1;
     if (!s->puzzling) s->last_root_value = s->root_value;
     restricted_root_move = 0;
@@ -356,7 +358,7 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
   int first = last_pv.path_depth > 1 ? last_pv.path_depth + 1 : 1;
   if (search_depth_limit > 0) first = std::min(first, search_depth_limit);
   first = std::min(first, kLastIteration);
-  PrintMasked(6, "              depth   time  score   variation (%d)\n", first);
+  PrintMasked(kHeaderClass, "              depth   time  score   variation (%d)\n", first);
   s->time_abort = 0;
   s->abort_search = 0;
   now = GetTimeCentiseconds();
@@ -375,7 +377,7 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
     for (int t = 1; t < kMaxThreads; t++)
       if (s->thread_work[t] == kThreadLeave && s->helpers_started >= t) s->helpers_started = t - 1;
     for (int t = s->helpers_started + 1; t < s->max_threads && t < kMaxThreads; t++) {
-      PrintMasked(0x80, "starting thread %d\n", t);
+      PrintMasked(kGeneralClass, "starting thread %d\n", t);
       s->thread_work[t] = nullptr;
       StartHelperThread(t);
       s->helpers_started++;
@@ -434,21 +436,21 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
     if (best_nodes > 1000)
       for (int i = 0; i < s->root_move_count && i < 16; i++)
         if (s->root_moves[i].nodes * 3 > best_nodes) s->root_moves[i].status |= kRootAlternative;
-    if (s->display_mask & 0x100) ShowRootNodeCounts(tree, wtm);
+    if (s->display_mask & kNodesClass) ShowRootNodeCounts(tree, wtm);
     for (int i = 0; i < s->root_move_count; i++) s->root_moves[i].nodes = 0;
     const int elapsed = Elapsed(s->search_clock_now);
     s->nps_last = elapsed > 10 ? Speed(tree->nodes_searched, elapsed) : 1000000;
 
     const bool aborted = s->abort_search || s->time_abort;
     if (!aborted &&
-        (v > kMateBound || (v != -32767 && (s->noise_passed || solved_count >= exitcnt ||
-                                            tree->pv[0].path_end == 2))))
+        (v > kMateBound || (v != kMatedAtRoot && (s->noise_passed || solved_count >= exitcnt ||
+                                                  tree->pv[0].path_end == 2))))
       ShowVariation(tree, 5, wtm, elapsed, v, &tree->pv[0]);
 
     s->root_alpha = s->root_value = ClampWindow(v - 40);
     s->root_beta = ClampWindow(v + 40);
 
-    if (s->iteration_depth > 3 && v > kMateBound && v >= 32767 - s->iteration_depth &&
+    if (s->iteration_depth > 3 && v > kMateBound && v >= MateInPlies(s->iteration_depth + 1) &&
         v > last_mate_value)
       break;
     if (search_depth_limit > 0 && s->iteration_depth >= search_depth_limit) break;

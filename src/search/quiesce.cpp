@@ -133,7 +133,7 @@ void PrepareRootMoves(int wtm) {
                   (win_target < shared->draw_value[!wtm] && win_target < probe))) {
         scores[i] = kDroppedMove;  // does not keep the fastest win
       } else {
-        scores[i] = -SearchQuiescence(block, -32768, 32768, !wtm, 2);
+        scores[i] = -SearchQuiescence(block, -kMateScore, kMateScore, !wtm, 2);
         if (previous_best && SameMoveFields(move, previous_best)) {
           scores[i] += kPreviousBestBonus;
           bonus[i] = true;
@@ -169,12 +169,12 @@ void PrepareRootMoves(int wtm) {
     if (best > scores[1] + 200 && (recapture || best < 100)) shared->easy_move = 1;
   }
 
-  if (shared->display_mask & 0x200) {
-    PrintMasked(0x200, "%d moves at root\n", count);
-    PrintMasked(0x200, "        move   score\n");
+  if (shared->display_mask & kPly1Class) {
+    PrintMasked(kPly1Class, "%d moves at root\n", count);
+    PrintMasked(kPly1Class, "        move   score\n");
     for (int i = 0; i < count; i++) {
-      PrintMasked(0x200, "%12s", FormatMoveText(block, moves[i], 1, wtm));
-      PrintMasked(0x200, "%8d\n", scores[i]);
+      PrintMasked(kPly1Class, "%12s", FormatMoveText(block, moves[i], 1, wtm));
+      PrintMasked(kPly1Class, "%8d\n", scores[i]);
     }
   }
 

@@ -32,8 +32,23 @@ struct PrincipalVariation {
   uint8_t path_depth;      // iteration in which the line was stored
 };
 
+// Move-selection phases. next_status[ply].phase is the step the selection
+// takes next; phase[ply] is the phase the current move came from.
+constexpr int kPhaseNoMove = 0;            // no move left
+constexpr int kPhaseHashMove = 1;          // the transposition table's move
+constexpr int kPhaseGenerateCaptures = 2;  // generate and order the captures
+constexpr int kPhaseGoodCaptures = 3;      // captures that do not lose material
+constexpr int kPhaseKiller1 = 4;
+constexpr int kPhaseKiller2 = 5;
+constexpr int kPhaseGenerateQuiet = 6;  // generate the quiet moves
+constexpr int kPhaseOrderEvasions = 7;  // order the check evasions
+constexpr int kPhaseFirstHistory = 8;   // the quiet move with the best history counter
+constexpr int kPhaseHistory = 9;        // the next best by history, up to four in all
+constexpr int kPhaseRemaining = 10;     // everything left, in list order
+constexpr int kPhaseRootMove = 11;      // a move of the root move list
+
 struct NextStatus {
-  int32_t phase;      // selection phase 1..10
+  int32_t phase;      // the next selection step: kPhaseHashMove..kPhaseRemaining
   int32_t remaining;  // count used by the capture and history phases
   Move* next;         // next move to look at in move_list
 };

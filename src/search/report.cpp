@@ -52,7 +52,7 @@ __attribute__((format(printf, 2, 3))) bool AppendText(BoundedText& text, const c
 constexpr size_t kVariationTailRoom = 24;
 
 bool ShowMoveNumbers() {
-  return (shared->display_mask & 0x40) != 0;
+  return (shared->display_mask & kMoveNumbersBit) != 0;
 }
 
 // Adds one move of a variation to the text: White's move number first when
@@ -132,8 +132,8 @@ void ShowVariation(SearchBlock* block, int kind, int wtm, int time, int value,
     // illegal move is not extended: its own moves must stay as they are.
     const int first_extension = made == last ? made + 1 : kMaxPly + 1;
     for (int i = first_extension; i <= kMaxPly; i++) {
-      int alpha = -32769, mate_threat = 0;
-      ProbeHashTable(block, i, 0, side, &alpha, 32769, &mate_threat);
+      int alpha = -kInfinity, mate_threat = 0;
+      ProbeHashTable(block, i, 0, side, &alpha, kInfinity, &mate_threat);
       const Move move = block->hash_move[i];
       if (!move || !IsMoveLegal(block, i, side, move) || move == pv->path[1]) break;
       bool repeated = false;
@@ -254,21 +254,21 @@ void PostSearchReport(int kind, int wtm, int depth, int time, int value, uint64_
 void ShowFailHigh(SearchBlock* block, int wtm) {
   SharedState* s = shared;
   const int elapsed = s->search_clock_now - s->search_clock_start;
-  PrintMasked(2, "               %2i   %s     %2s   ", s->iteration_depth,
+  PrintMasked(kChangesClass, "               %2i   %s     %2s   ", s->iteration_depth,
               FormatClockPadded(elapsed), FailHighSign(wtm));
   char buffer[64];
   BoundedText text;
   InitText(text, buffer, sizeof buffer);
   if (ShowMoveNumbers()) {
-    PrintMasked(2, "%d. ", s->move_number);
+    PrintMasked(kChangesClass, "%d. ", s->move_number);
     AppendText(text, " %d.", s->move_number);
     if (!wtm) {
-      PrintMasked(2, "... ");
+      PrintMasked(kChangesClass, "... ");
       AppendText(text, " ...");
     }
   }
   const char* move = FormatMoveText(block, block->pv[1].path[1], 1, wtm);
-  PrintMasked(2, "%s!!\n", move);
+  PrintMasked(kChangesClass, "%s!!\n", move);
   AppendText(text, " %s!!", move);
   std::snprintf(s->report_text, sizeof s->report_text, "%s", buffer);
   PostSearchReport(6, wtm, s->iteration_depth, elapsed, s->root_value, block->nodes_searched,
@@ -278,13 +278,13 @@ void ShowFailHigh(SearchBlock* block, int wtm) {
 void ShowFailLow(SearchBlock* block, int wtm) {
   SharedState* s = shared;
   s->search_clock_now = GetTimeCentiseconds();
-  PrintMasked(4, "               %2i   %s     %2s   ", s->iteration_depth,
+  PrintMasked(kVariationClass, "               %2i   %s     %2s   ", s->iteration_depth,
               FormatClockPadded(s->search_clock_now - s->search_clock_start), wtm ? "-1" : "+1");
   if (ShowMoveNumbers()) {
-    PrintMasked(4, "%d. ", s->move_number);
-    if (!wtm) PrintMasked(4, "... ");
+    PrintMasked(kVariationClass, "%d. ", s->move_number);
+    if (!wtm) PrintMasked(kVariationClass, "... ");
   }
-  PrintMasked(4, "%s\n", FormatMoveText(block, s->root_moves[0].move, 1, wtm));
+  PrintMasked(kVariationClass, "%s\n", FormatMoveText(block, s->root_moves[0].move, 1, wtm));
 }
 
 void ShowSearchProgress(SearchBlock* block, int first, int indent, int last) {

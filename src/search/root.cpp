@@ -61,7 +61,7 @@ int PickRootMove(SearchBlock* block, SearchBlock* text_block, int wtm) {
     entry.status |= kRootPicked;
 
     if (RootBlock()->nodes_searched > static_cast<uint64_t>(s->noise_level) &&
-        (s->display_mask & 0x20)) {
+        (s->display_mask & kMovesClass)) {
       Lock(s->output_lock);
       std::snprintf(text_block->remaining_moves_text, sizeof text_block->remaining_moves_text,
                     "%d/%d", i + 1, s->root_move_count);
@@ -70,9 +70,9 @@ int PickRootMove(SearchBlock* block, SearchBlock* text_block, int wtm) {
       PrintRootProgressLine(text_block);
       Unlock(s->output_lock);
     }
-    return kRootMovePhase;
+    return kPhaseRootMove;
   }
-  return 0;
+  return kPhaseNoMove;
 }
 
 void PromoteBestRootMove(SearchBlock* block, int value, int beta) {
@@ -135,11 +135,11 @@ int SearchAtRoot(SearchBlock* block, int alpha, int beta, int wtm, int depth) {
   SharedState* s = shared;
   block->in_check[2] = 0;
   block->in_check[1] = static_cast<uint8_t>(SideInCheck(block, wtm));
-  block->next_status[1].phase = 1;
+  block->next_status[1].phase = kPhaseHashMove;
   block->phase[1] = static_cast<uint8_t>(PickRootMove(block, block, wtm));
   int searched = 0;
 
-  while (block->phase[1] != 0) {
+  while (block->phase[1] != kPhaseNoMove) {
     const Move move = block->curmv[1];
     ApplyMove(block, 1, move, wtm);
     const int extension = DecideExtensionOrReduction(block, wtm, 1, depth, 0);
@@ -218,7 +218,7 @@ int SearchAtRoot(SearchBlock* block, int alpha, int beta, int wtm, int depth) {
     // the value is that of the position, with an empty line. The line is set
     // here rather than through PromoteBestRootMove, which would take back a
     // root move that was never made and copy a stale line of record 1.
-    const int v = block->in_check[1] ? -32767 : s->draw_value[wtm];
+    const int v = block->in_check[1] ? kMatedAtRoot : s->draw_value[wtm];
     if (alpha <= v && v < beta) {
       PrincipalVariation empty = {};
       empty.path_depth = static_cast<uint8_t>(s->iteration_depth);

@@ -107,7 +107,7 @@ int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, 
     return extension;
   }
   Move move = block->curmv[ply];
-  if (block->phase[ply] == 10 && depth - reduce_amount - 4 >= reduce_min_depth &&
+  if (block->phase[ply] == kPhaseRemaining && depth - reduce_amount - 4 >= reduce_min_depth &&
       !block->in_check[ply] && IsQuietMove(move)) {
     if (MakesPassedPawn(pos, move, wtm)) return 0;
     block->reduction_candidates++;
@@ -198,7 +198,7 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
   int pieces = wtm ? pos.white_pieces : pos.black_pieces;
   if (do_null && !block->in_check[ply] && pieces != 0 && (pieces > 9 || depth < 28)) {
     block->curmv[ply] = 0;
-    block->phase[ply] = 0;
+    block->phase[ply] = kPhaseNoMove;
     int reduction = (depth > 24 && pieces > 9) ? null_reduction_max : null_reduction_min;
     if (reduction) {
       PlyState& next = block->ply_state[ply + 1];
@@ -220,11 +220,11 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
         StoreHashEntry(block, ply, depth, wtm, kBoundLower, value, mate_threat);
         return value;
       }
-      if (value == ply - 32766) mate_threat = 1;
+      if (value == -MateInPlies(ply + 2)) mate_threat = 1;
     }
   }
 
-  block->next_status[ply].phase = 1;
+  block->next_status[ply].phase = kPhaseHashMove;
 
   // Internal iterative deepening on the root window, to find a move to try first.
   bool root_window = (ply & 1) ? (alpha == shared->root_alpha && beta == shared->root_beta)
@@ -243,7 +243,7 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
         block->hash_move[ply] = block->curmv[ply];
       }
     } else {
-      value = SearchNode(block, -32768, beta, wtm, depth - 8, ply, 1);
+      value = SearchNode(block, -kMateScore, beta, wtm, depth - 8, ply, 1);
       if (Abandoned(block)) return 0;
       if (value >= beta)
         block->hash_move[ply] = block->curmv[ply];
@@ -251,7 +251,7 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
         block->hash_move[ply] = block->pv[ply].path[ply];
     }
     block->last[ply + 1] = block->last[ply];
-    block->next_status[ply].phase = 1;
+    block->next_status[ply].phase = kPhaseHashMove;
   }
 
   // The moves.
@@ -266,7 +266,7 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
     int phase =
         in_check ? SelectEvasionByPhase(block, ply, wtm) : SelectMoveByPhase(block, ply, wtm);
     block->phase[ply] = static_cast<uint8_t>(phase);
-    if (phase == 0) break;
+    if (phase == kPhaseNoMove) break;
     Move move = block->curmv[ply];
     ApplyMove(block, ply, move, wtm);
     if (!in_check && IsSquareAttacked(block, OwnKingSquare(pos, wtm), !wtm)) {

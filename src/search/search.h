@@ -5,12 +5,11 @@
 
 #include <cstdint>
 
+#include "core/scores.h"
 #include "search/records.h"
 
 // ---------------------------------------------------------------------------
 // Scores and depths.
-constexpr int kMateScore = 32768;       // mated at ply p scores -(32768 - p)
-constexpr int kMateBound = 32468;       // |v| > 32468 is a mate score
 constexpr int kTablebaseDraft = 32000;  // draft of an entry taken from a tablebase
 
 // A move is quiet when it neither captures nor promotes.
@@ -159,7 +158,6 @@ int WidenRootWindow(int value);
 
 // ---------------------------------------------------------------------------
 // Root search and stop rules (root.cpp).
-constexpr int kRootMovePhase = 11;  // the phase value of a root move
 int SearchAtRoot(SearchBlock* block, int alpha, int beta, int wtm, int depth);
 int PickRootMove(SearchBlock* block, SearchBlock* text_block, int wtm);
 void PromoteBestRootMove(SearchBlock* block, int value, int beta);

@@ -53,19 +53,19 @@ void HalveHistory() {
 int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
   NextStatus& ns = block->next_status[ply];
   switch (ns.phase) {
-    case 1:
-      ns.phase = 2;
+    case kPhaseHashMove:
+      ns.phase = kPhaseGenerateCaptures;
       // A move from the table that does not fit this position (another
       // position with the same key, or a stale line) is not tried.
       if (block->hash_move[ply] && !IsMovePseudoLegal(block, ply, wtm, block->hash_move[ply]))
         block->hash_move[ply] = 0;
       if (block->hash_move[ply]) {
         block->curmv[ply] = block->hash_move[ply];
-        return 1;
+        return kPhaseHashMove;
       }
       [[fallthrough]];
-    case 2: {
-      ns.phase = 3;
+    case kPhaseGenerateCaptures: {
+      ns.phase = kPhaseGoodCaptures;
       Move* start = block->last[ply];
       Move* end = GenerateCaptureMoves(block, ply, wtm, start);
       block->last[ply + 1] = end;
@@ -87,38 +87,38 @@ int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
       ns.next = start;
     }
       [[fallthrough]];
-    case 3:
+    case kPhaseGoodCaptures:
       if (ns.remaining > 0) {
         block->curmv[ply] = *ns.next;
         *ns.next++ = 0;
-        if (--ns.remaining == 0) ns.phase = 4;
-        return 3;
+        if (--ns.remaining == 0) ns.phase = kPhaseKiller1;
+        return kPhaseGoodCaptures;
       }
-      ns.phase = 4;
+      ns.phase = kPhaseKiller1;
       [[fallthrough]];
-    case 4: {
-      ns.phase = 5;
+    case kPhaseKiller1: {
+      ns.phase = kPhaseKiller2;
       Move k = block->killers[ply][0];
       if (KillerFits(block, ply, wtm, k)) {
         block->curmv[ply] = k;
-        return 4;
+        return kPhaseKiller1;
       }
     }
       [[fallthrough]];
-    case 5: {
-      ns.phase = 6;
+    case kPhaseKiller2: {
+      ns.phase = kPhaseGenerateQuiet;
       Move k = block->killers[ply][1];
       if (k != block->killers[ply][0] && KillerFits(block, ply, wtm, k)) {
         block->curmv[ply] = k;
-        return 5;
+        return kPhaseKiller2;
       }
     }
       [[fallthrough]];
-    case 6: {
+    case kPhaseGenerateQuiet: {
       Move* end = GenerateQuietMoves(block, ply, wtm, block->last[ply + 1]);
       block->last[ply + 1] = end;
       ns.remaining = 1;
-      ns.phase = 9;
+      ns.phase = kPhaseHistory;
       Move hash = block->hash_move[ply];
       Move k0 = block->killers[ply][0], k1 = block->killers[ply][1];
       for (Move* m = block->last[ply]; m < end; m++)
@@ -126,49 +126,49 @@ int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
       Move best = TakeBestHistoryMove(block, ply, wtm);
       if (best) {
         block->curmv[ply] = best;
-        return 8;
+        return kPhaseFirstHistory;
       }
-      ns.phase = 10;
+      ns.phase = kPhaseRemaining;
       ns.next = block->last[ply];
       break;
     }
-    case 9: {
+    case kPhaseHistory: {
       Move best = TakeBestHistoryMove(block, ply, wtm);
       if (best) {
         block->curmv[ply] = best;
         if (++ns.remaining > 3) {
-          ns.phase = 10;
+          ns.phase = kPhaseRemaining;
           ns.next = block->last[ply];
         }
-        return 9;
+        return kPhaseHistory;
       }
-      ns.phase = 10;
+      ns.phase = kPhaseRemaining;
       ns.next = block->last[ply];
       break;
     }
-    case 10:
+    case kPhaseRemaining:
       break;
     default:
-      PrintMasked(4095, "oops!  next_status.phase is bad! [normal %d]\n", ns.phase);
-      return 0;
+      PrintMasked(kAlwaysShown, "oops!  next_status.phase is bad! [normal %d]\n", ns.phase);
+      return kPhaseNoMove;
   }
-  // Phase 10: everything left, in list order.
+  // Everything left, in list order.
   Move* end = block->last[ply + 1];
   while (ns.next < end) {
     Move m = *ns.next;
     *ns.next++ = 0;
     if (m) {
       block->curmv[ply] = m;
-      return 10;
+      return kPhaseRemaining;
     }
   }
-  return 0;
+  return kPhaseNoMove;
 }
 
 int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm) {
   NextStatus& ns = block->next_status[ply];
   switch (ns.phase) {
-    case 1: {
+    case kPhaseHashMove: {
       Move* end = GenerateEvasionMoves(block, ply, wtm, block->last[ply]);
       block->last[ply + 1] = end;
       // The hash move is tried only when it is one of the evasions: moves
@@ -176,14 +176,14 @@ int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm) {
       Move hash = block->hash_move[ply];
       if (hash && std::find(block->last[ply], end, hash) == end) block->hash_move[ply] = 0;
       if (block->hash_move[ply]) {
-        ns.phase = 7;
+        ns.phase = kPhaseOrderEvasions;
         block->curmv[ply] = block->hash_move[ply];
-        return 1;
+        return kPhaseHashMove;
       }
     }
       [[fallthrough]];
-    case 7: {
-      ns.phase = 10;
+    case kPhaseOrderEvasions: {
+      ns.phase = kPhaseRemaining;
       Move* start = block->last[ply];
       int count = static_cast<int>(block->last[ply + 1] - start);
       for (int i = 0; i < count; i++) {
@@ -199,20 +199,20 @@ int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm) {
       ns.next = start;
     }
       [[fallthrough]];
-    case 10: {
+    case kPhaseRemaining: {
       Move* end = block->last[ply + 1];
       while (ns.next < end) {
         Move m = *ns.next++;
         if (m) {
           block->curmv[ply] = m;
-          return 10;
+          return kPhaseRemaining;
         }
       }
-      return 0;
+      return kPhaseNoMove;
     }
     default:
       std::printf("oops!  next_status.phase is bad! [evasion %d]\n", ns.phase);
-      return 0;
+      return kPhaseNoMove;
   }
 }
 

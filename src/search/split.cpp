@@ -102,14 +102,14 @@ SearchBlock* AcquireSplitBlock(SearchBlock* parent, int t) {
   if (!child) {
     block_warnings++;
     if (block_warnings < 6)
-      PrintMasked(128, "WARNING.  optimal SMP block cannot be allocated, thread %d\n", t);
+      PrintMasked(kGeneralClass, "WARNING.  optimal SMP block cannot be allocated, thread %d\n", t);
     const int blocks = kBlocksPerThread * SplitThreadCount();
     for (int i = 1; i <= blocks && !child; i++) {
       SearchBlock* b = s->block[i];
       if (b && !b->in_use) child = b;
     }
     if (!child) {
-      if (block_warnings < 6) PrintMasked(128, "ERROR.  no SMP block can be allocated\n");
+      if (block_warnings < 6) PrintMasked(kGeneralClass, "ERROR.  no SMP block can be allocated\n");
       return nullptr;
     }
   }
@@ -224,7 +224,7 @@ int SearchSplitMoves(SearchBlock* child, int alpha, int beta, int value, int wtm
     }
     child->curmv[ply] = parent->curmv[ply];
     Unlock(parent->block_lock);
-    if (phase == 0) break;
+    if (phase == kPhaseNoMove) break;
 
     const Move move = child->curmv[ply];
     ApplyMove(child, ply, move, wtm);

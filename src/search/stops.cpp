@@ -17,7 +17,7 @@ void PrintRootProgressLine(SearchBlock* text_block) {
   else
     std::printf("               %2i   %s%7s*  ", s->iteration_depth, clock,
                 text_block->remaining_moves_text);
-  if ((s->display_mask & 0x60) == 0x60) {
+  if ((s->display_mask & (kMovesClass | kMoveNumbersBit)) == (kMovesClass | kMoveNumbersBit)) {
     std::printf("%d. ", s->move_number);
     if (!s->root_wtm) std::printf("... ");
   }
@@ -39,8 +39,8 @@ int ShouldStopSearch(SearchBlock* block, int stop_ok) {
   if (s->iteration_depth <= 2) return 0;
 
   const int elapsed = static_cast<int>(GetTimeCentiseconds() - s->search_clock_start);
-  if (block->nodes_searched > static_cast<uint64_t>(s->noise_level) && (s->display_mask & 0x20) &&
-      elapsed > s->next_progress_time) {
+  if (block->nodes_searched > static_cast<uint64_t>(s->noise_level) &&
+      (s->display_mask & kMovesClass) && elapsed > s->next_progress_time) {
     Lock(s->output_lock);
     PrintRootProgressLine(block);
     Unlock(s->output_lock);

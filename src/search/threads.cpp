@@ -126,7 +126,7 @@ uintptr_t StartHelperThread(int t) {
   }
   if (handle == 0) {
     helper_threads_running--;
-    PrintMasked(4095, "ERROR.  thread %d could not be started\n", t);
+    PrintMasked(kAlwaysShown, "ERROR.  thread %d could not be started\n", t);
   }
   return handle;
 }
@@ -205,7 +205,7 @@ void WaitForSplitWork(int t, SearchBlock* waiting) {
     if (work == waiting) return;
     if (s->quit_threads || work == kThreadLeave) {
       Lock(s->output_lock);
-      PrintMasked(128, "thread %d exiting\n", t);
+      PrintMasked(kGeneralClass, "thread %d exiting\n", t);
       Unlock(s->output_lock);
       return;
     }

@@ -79,8 +79,8 @@ void AllocateSearchTime(int kind) {
     for (const BehindRow& row : kBehindRows) {
       if (static_cast<float>(s->opponent_clock) > static_cast<float>(engine) * row.factor) {
         target /= row.divisor;
-        PrintMasked(128, "ostrak is behind %4.1f on time, reducing by 1/%d.\n", row.factor,
-                    row.divisor);
+        PrintMasked(kGeneralClass, "ostrak is behind %4.1f on time, reducing by 1/%d.\n",
+                    row.factor, row.divisor);
         break;
       }
     }
@@ -108,19 +108,19 @@ void AllocateSearchTime(int kind) {
 
   if (kind != 2) {
     if (sudden_death == 0)
-      PrintMasked(128, "              time surplus %s  ",
+      PrintMasked(kGeneralClass, "              time surplus %s  ",
                   FormatClockPadded(static_cast<int>(surplus)));
     else
-      PrintMasked(128, "              ");
-    PrintMasked(128, "time limit %s", FormatClockCompact(static_cast<int>(target)));
-    PrintMasked(128, " (+%s)", FormatClockCompact(static_cast<int>(extra)));
-    PrintMasked(128, " (%s)", FormatClockCompact(static_cast<int>(absolute)));
+      PrintMasked(kGeneralClass, "              ");
+    PrintMasked(kGeneralClass, "time limit %s", FormatClockCompact(static_cast<int>(target)));
+    PrintMasked(kGeneralClass, " (+%s)", FormatClockCompact(static_cast<int>(extra)));
+    PrintMasked(kGeneralClass, " (%s)", FormatClockCompact(static_cast<int>(absolute)));
     if (usage_percent != 0) {
-      PrintMasked(128, "/");
-      PrintMasked(128, "(%d)", usage_percent);
+      PrintMasked(kGeneralClass, "/");
+      PrintMasked(kGeneralClass, "(%d)", usage_percent);
     }
-    if (s->easy_move) PrintMasked(128, " [easy move]");
-    PrintMasked(128, "\n");
+    if (s->easy_move) PrintMasked(kGeneralClass, " [easy move]");
+    PrintMasked(kGeneralClass, "\n");
   }
 
   if (s->time_limit <= 1) {

@@ -500,7 +500,7 @@ TEST_F(LogRows, ANumberChoosesTheFirstLogOnlyBeforeStartUp) {
 TEST_F(LogRows, TheTailOfTheLog) {
   Output("log on");
   shared->display_mask = 0;  // logged, not shown
-  for (int i = 1; i <= 6; i++) PrintMasked(4095, "line %d\r\n", i);
+  for (int i = 1; i <= 6; i++) PrintMasked(kAlwaysShown, "line %d\r\n", i);
   shared->display_mask = 0xcff;
   std::string tail = Output("log +2");
   EXPECT_NE(tail.find("line 5 \nline 6 \n"), std::string::npos) << tail;

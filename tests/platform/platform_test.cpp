@@ -141,7 +141,7 @@ TEST(Console, ColourCodesSurroundTheTextOnATerminalOnly) {
   int saved = dup(1);
   dup2(terminal, 1);
   SetConsoleHighlight();
-  PrintMasked(4095, "White(1): %s ", "e4");
+  PrintMasked(kAlwaysShown, "White(1): %s ", "e4");
   SetConsoleNormal();
   std::fflush(stdout);
   dup2(saved, 1);

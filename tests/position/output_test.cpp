@@ -97,8 +97,8 @@ TEST(PrintMasked, WithoutLogOnlyPrintsAndArgumentTextIsNotAFormat) {
   OutputCapture capture;
   capture.Start(false);
   shared->display_mask = 0xcff;
-  PrintMasked(4095, "Illegal move: %s\n", "%s%n%d");
-  PrintMasked(128, "%s", "");
+  PrintMasked(kAlwaysShown, "Illegal move: %s\n", "%s%n%d");
+  PrintMasked(kGeneralClass, "%s", "");
   EXPECT_EQ(capture.Screen(), "Illegal move: %s%n%d\n");
   capture.Finish();
 }
@@ -109,7 +109,7 @@ TEST(PrintMasked, ManyArgumentsReachScreenAndLogAlike) {
   shared->display_mask = 0xcff;
   shared->time_limit = 1000;
   uint64_t nodes = 12345678901234ull;
-  PrintMasked(128, "%d %s %.2f %llu %c %d %d %d %s\n", 1, "two", 3.25,
+  PrintMasked(kGeneralClass, "%d %s %.2f %llu %c %d %d %d %s\n", 1, "two", 3.25,
               static_cast<unsigned long long>(nodes), 'x', 6, 7, 8, "nine");
   const std::string expected = "1 two 3.25 12345678901234 x 6 7 8 nine\n";
   EXPECT_EQ(capture.Screen(), expected);
