@@ -41,7 +41,9 @@ TEST(Catalogue, FlagCountsAndCombinations) {
     wide += (f & WideEntries) != 0;
     split += (f & SplitFiles) != 0;
     ++combination[f];
-    if (n < 186) EXPECT_EQ(f & SplitFiles, 0u) << n;
+    if (n < 186) {
+      EXPECT_EQ(f & SplitFiles, 0u) << n;
+    }
   }
   EXPECT_EQ(symmetric, 19);
   EXPECT_EQ(wide, 64);
