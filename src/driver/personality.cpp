@@ -160,6 +160,23 @@ void SavePersonality(const char* name) {
   std::fclose(file);
 }
 
+// A personality file sets the evaluation terms, the extensions and the
+// null-move selectivity, nothing else: any other line (a command that writes
+// files, ends the engine or changes the game) is refused. Comment and empty
+// lines run nothing and pass.
+bool IsPersonalitySetting(const char* line) {
+  SplitCommandLine(line);
+  if (nargs == 0 || args[0][0] == '#') return true;
+  if (line[0] == '!') return false;
+  int index = FindCommandRow(args[0], args[1]);
+  if (index < 0) return false;
+  int (*handler)(SearchBlock*) = command_table[index].handler;
+  if (handler == CommandExtensions || handler == CommandSelective) return true;
+  // "evaluation list" and "evaluation save" set nothing.
+  return handler == CommandEvaluation && std::strcmp(args[1], "list") != 0 &&
+         std::strcmp(args[1], "save") != 0;
+}
+
 void LoadPersonality(SearchBlock* block, const char* name) {
   static int nesting;
   char path[kPersonalityPathSize];
@@ -178,10 +195,22 @@ void LoadPersonality(SearchBlock* block, const char* name) {
   personality_loading = 1;
   nesting++;
   char line[kInputLineSize];
+  int line_number = 0;
+  bool line_start = true;
   while (std::fgets(line, sizeof line, file)) {
-    if (char* end = std::strchr(line, '\n')) *end = '\0';
+    if (line_start) line_number++;
+    char* end = std::strchr(line, '\n');
+    line_start = end != nullptr;
+    if (end) *end = '\0';
     if (char* arrow = std::strstr(line, "->")) *arrow = '\0';
     if (char* cr = std::strchr(line, '\r')) *cr = ' ';
+    if (!IsPersonalitySetting(line)) {
+      PrintMasked(4095,
+                  "ERROR.  %s line %d is no evaluation, extension or selectivity setting, "
+                  "ignored\n",
+                  path, line_number);
+      continue;
+    }
     SetInputLine(line);
     // File lines are data: a "!" line never reaches the shell.
     ExecuteCommandFrom(block, kFromData);

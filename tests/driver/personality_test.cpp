@@ -14,6 +14,7 @@
 
 #include "driver/command_output.h"
 #include "driver/game.h"
+#include "driver/process.h"
 #include "evaluation/evaluation.h"
 #include "search/records.h"
 #include "support/engine.h"
@@ -294,6 +295,42 @@ TEST_F(Personality, LoadedLinesAreData) {
   EXPECT_EQ(knight_value, 333);
   EXPECT_EQ(bishop_value, 344);
   EXPECT_EQ(rook_value, 555);
+}
+
+// A personality file only sets terms, extensions and selectivity: an
+// "ostrak.opf" that holds commands writing files, removing the log or ending
+// the engine has them refused, line by line, and start-up goes on.
+TEST(PersonalityFile, OnlySettingsLoadAndOtherLinesAreRefusedByLine) {
+  EngineProcess engine;
+  engine.WriteFile("ostrak.opf",
+                   "# Ostrak v20.14 personality file\n"
+                   "savepos written.txt\n"
+                   "log off\n"
+                   "extension/check       0.50\n"
+                   "evaluation save terms\n"
+                   "personality load ostrak.opf\n"
+                   "quit\n"
+                   "evaluation   2     333  -> knight value\n"
+                   "extension/mate        0.75\n");
+  engine.Start();
+  engine.Send("extensions\nsavepos after.txt\nquit\n");
+  EXPECT_EQ(engine.Wait(), 0);
+  engine.ReadToEnd();
+  const std::string& out = engine.output();
+  for (int line : {2, 3, 5, 6, 7}) {
+    std::string refused = "ERROR.  ./ostrak.opf line " + std::to_string(line) +
+                          " is no evaluation, extension or selectivity setting, ignored\n";
+    EXPECT_NE(out.find(refused), std::string::npos) << line << "\n" << out;
+  }
+  for (int line : {1, 4, 8, 9})
+    EXPECT_EQ(out.find("ostrak.opf line " + std::to_string(line) + " "), std::string::npos) << out;
+  EXPECT_FALSE(engine.Exists("written.txt"));
+  EXPECT_FALSE(engine.Exists("terms.opf"));
+  EXPECT_TRUE(engine.Exists("log.001"));
+  // Loading went on past the refused lines and the engine kept running.
+  EXPECT_NE(out.find("in-check extension...................0.50\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("mate thrt extension..................0.75\n"), std::string::npos) << out;
+  EXPECT_TRUE(engine.Exists("after.txt"));
 }
 
 TEST_F(Personality, FileThatLoadsItselfStops) {
