@@ -70,17 +70,36 @@ void CloseBooks() {
 }
 
 // Parses a solution word for the side to move and lists it, or prints the
-// board when it is no legal move.
-void AddSolution(SearchBlock* block, char* word) {
+// board when it is no legal move. Returns false when the move does not fit
+// into the full list.
+bool AddSolution(SearchBlock* block, char* word) {
   Move move = ParseMoveText(block, word, 0, wtm, 0, 0);
   if (move == 0) {
     PrintBoardDiagram(stdout, &block->pos);
-    return;
+    return true;
   }
-  if (solution_count >= kMaxSolutions) return;
+  if (solution_count >= kMaxSolutions) return false;
   solution_moves[solution_count++] = move;
   PrintMasked(kAlwaysShown, "%d. %s%s", solution_count, FormatMoveText(block, move, 0, wtm),
               avoid_solutions ? "? " : "  ");
+  return true;
+}
+
+// A position whose list would lose moves is not judged at all.
+void RefuseLongSolution(const char* name, int line) {
+  PrintMasked(kAlwaysShown, "\nERROR.  %s line %d lists more than %d solution moves, skipped\n",
+              name, line, kMaxSolutions);
+}
+
+// An EPD position: a board of eight ranks and the side to move. The words
+// of a suite line reach the position set-up and nothing else.
+bool IsEpdPosition(const char* text) {
+  char word_store_local[2][kArgumentSize];
+  char* fields[2] = {word_store_local[0], word_store_local[1]};
+  if (SplitIntoArguments(text, fields, " \t", 2) < 2) return false;
+  int slashes = 0;
+  for (const char* c = fields[0]; *c != '\0'; c++) slashes += *c == '/';
+  return slashes == 7 && (std::strcmp(fields[1], "w") == 0 || std::strcmp(fields[1], "b") == 0);
 }
 
 // Searches the root position as for a game move and judges the move found.
@@ -139,10 +158,9 @@ void PrintSummary(const RunTotals& totals) {
               FormatClockPadded(totals.time));
 }
 
-// Every run ends reading commands from standard input, and the iteration
-// count given to "test" applies to its own run only.
+// The iteration count given to "test" applies to its own run only. The
+// input stream stays: a command file that ran "test" goes on after it.
 void FinishRun() {
-  SetInputStream(stdin, kFromStandardInput);
   exitcnt = 99;
 }
 
@@ -205,11 +223,13 @@ void ReadIdentifier(const char* id, char* text, int size) {
 }
 
 // The lines of a test file after its first line, up to "end".
-void RunTitledTestFile(FILE* file) {
+void RunTitledTestFile(FILE* file, const char* name) {
   SearchBlock* block = shared->block[0];
   RunTotals totals;
   CloseBooks();
+  int line = 1;
   while (ReadTestLine(file)) {
+    line++;
     int count = SplitLine(input_line);
     if (std::strcmp(words[0], "end") == 0) break;
     if (std::strcmp(words[0], "title") == 0) {
@@ -218,7 +238,8 @@ void RunTitledTestFile(FILE* file) {
       PrintMasked(kAlwaysShown, "solution ");
       solution_count = 0;
       avoid_solutions = 0;
-      for (int i = 1; i < count; i++) {
+      bool listed = true;
+      for (int i = 1; i < count && listed; i++) {
         size_t length = std::strlen(words[i]);
         if (length > 0 && words[i][length - 1] == '?') {
           words[i][length - 1] = '\0';
@@ -227,7 +248,11 @@ void RunTitledTestFile(FILE* file) {
           words[i][length - 1] = '\0';
           avoid_solutions = 0;
         }
-        AddSolution(block, words[i]);
+        listed = AddSolution(block, words[i]);
+      }
+      if (!listed) {
+        RefuseLongSolution(name, line);
+        continue;
       }
       PrintMasked(kAlwaysShown, "\n");
       SearchAndJudge(block, totals);
@@ -249,7 +274,9 @@ void RunEpdTestFile(const char* name) {
   SearchBlock* block = shared->block[0];
   RunTotals totals;
   CloseBooks();
+  int line = 0;
   while (ReadTestLine(file)) {
+    line++;
     char* operation = std::strstr(input_line, " bm ");
     if (operation == nullptr) operation = std::strstr(input_line, " am ");
     if (operation == nullptr) {
@@ -270,16 +297,25 @@ void RunEpdTestFile(const char* name) {
     }
     char operations[kInputLineSize];
     CopyText(operations, sizeof operations, operation + 1);
+    if (!IsEpdPosition(input_line)) {
+      PrintMasked(kAlwaysShown, "ERROR.  %s line %d holds no position, skipped\n", name, line);
+      continue;
+    }
     if (id) PrintIdBanner(identifier);
 
-    // The position: a bare FEN line, set up as by "setboard".
-    ExecuteCommandFrom(block, kFromData);
+    // The position, set up as by "setboard" and by nothing else.
+    CommandFenPosition(block);
 
     int count = SplitLine(operations);
     avoid_solutions = std::strcmp(words[0], "am") == 0;
     solution_count = 0;
     PrintMasked(kAlwaysShown, "solution ");
-    for (int i = 1; i < count; i++) AddSolution(block, words[i]);
+    bool listed = true;
+    for (int i = 1; i < count && listed; i++) listed = AddSolution(block, words[i]);
+    if (!listed) {
+      RefuseLongSolution(name, line);
+      continue;
+    }
     PrintMasked(kAlwaysShown, "\n");
     SearchAndJudge(block, totals);
   }
@@ -298,7 +334,7 @@ void RunTestFile(const char* name) {
     RunEpdTestFile(name);
     return;
   }
-  RunTitledTestFile(file);
+  RunTitledTestFile(file, name);
   FinishRun();
 }
 

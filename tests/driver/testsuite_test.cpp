@@ -13,6 +13,7 @@
 
 #include "driver/command_output.h"
 #include "driver/game.h"
+#include "driver/process.h"
 #include "position/position.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -282,6 +283,71 @@ TEST_F(TestSuite, TheBooksAreClosedForTheRun) {
   books_file = kept_books;
   start_book_file = kept_start;
   computer_book_file = kept_computer;
+}
+
+// The words before an EPD line's operations go to the position set-up only:
+// a line that holds no position is reported by its number and skipped.
+TEST(SuiteLines, EpdPositionWordsOnlySetUpAPosition) {
+  EngineProcess engine;
+  engine.WriteFile("odd.epd", std::string("savepos epdwrote.txt bm e4; id \"one\";\n"
+                                          "quit bm e4; id \"two\";\n") +
+                                  kHangingQueen + " bm Qxd5; id \"three\";\n");
+  engine.Start();
+  engine.Send("sd 2\ntest odd.epd\nsavepos after.txt\nquit\n");
+  EXPECT_EQ(engine.Wait(), 0);
+  engine.ReadToEnd();
+  const std::string& out = engine.output();
+  EXPECT_NE(out.find("ERROR.  odd.epd line 1 holds no position, skipped\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("ERROR.  odd.epd line 2 holds no position, skipped\n"), std::string::npos);
+  EXPECT_EQ(out.find("! one "), std::string::npos);
+  EXPECT_NE(out.find("! three "), std::string::npos);
+  EXPECT_NE(out.find("total positions searched..........           1\n"), std::string::npos);
+  EXPECT_FALSE(engine.Exists("epdwrote.txt"));
+  EXPECT_TRUE(engine.Exists("after.txt"));
+}
+
+// Eleven solution moves do not fit the list of ten: the position is refused
+// with a message instead of being judged on the first ten.
+TEST_F(TestSuite, MoreThanTenSolutionMovesAreRefused) {
+  const std::string moves = "Ke2 Kf2 Kf1 Qa4 Qb3 Qc2 Qe2 Qd2 Qd3 Qd4 Qf3";
+  struct Case {
+    const char* name;
+    std::string text;
+    int line;
+  } cases[] = {
+      {"long.epd", std::string(kHangingQueen) + " bm " + moves + "; id \"long\";\n", 1},
+      {"long.txt",
+       std::string("title long\nsetboard ") + kHangingQueen + "\nsolution " + moves + "\n", 3},
+  };
+  Output("sd 1");
+  for (const Case& c : cases) {
+    std::string path = Write(c.name, c.text);
+    std::string out = Output("test " + path);
+    EXPECT_NE(out.find("10. Qd4  \nERROR.  " + path + " line " + std::to_string(c.line) +
+                       " lists more than 10 solution moves, skipped\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("11. "), std::string::npos);
+    EXPECT_EQ(Summary(out), "") << out;
+  }
+}
+
+// "test" in a command file runs its suite, and the file goes on after it.
+TEST(SuiteLines, ACommandFileGoesOnAfterItsTest) {
+  EngineProcess engine;
+  engine.WriteFile("one.epd", std::string(kHangingQueen) + " bm Qxd5;\n");
+  std::string commands = "sd 1\ntest one.epd\n";
+  for (int i = 0; i < 40; i++) commands += "# a comment line of the command file\n";
+  commands += "savepos after.txt\ninfo\n";
+  engine.WriteFile("commands.txt", commands);
+  engine.Start();
+  engine.Send("input commands.txt\n");
+  EXPECT_TRUE(engine.ReadUntil("Ostrak version 20.14\n", 30)) << engine.output();
+  engine.Send("quit\n");
+  EXPECT_EQ(engine.Wait(), 0);
+  EXPECT_NE(engine.output().find("test results summary:"), std::string::npos);
+  EXPECT_TRUE(engine.Exists("after.txt"));
 }
 
 }  // namespace
