@@ -167,6 +167,9 @@ int ReadGame(SearchBlock* block, bool from_start) {
   }
 
   if (from_start) {
+    // The standard initial position, whatever position "setboard" left as
+    // the game's start: the game read is a game from the start.
+    start_fen[0] = '\0';
     SetInitialPosition(&block->ply_state[0]);
     wtm = 1;
     shared->move_number = 1;

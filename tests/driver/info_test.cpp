@@ -297,6 +297,22 @@ TEST_F(InfoCommands, ReadPlaysAGameFileFromTheStart) {
   EXPECT_EQ(Fen(), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq");
 }
 
+// A position set up before does not become the start of the game read,
+// and its side to move does not carry over.
+TEST_F(InfoCommands, ReadAfterSetboardStartsFromTheInitialPosition) {
+  Write("short.pgn", "1. e4 e5 2. Nf3 *\n");
+  Output("setboard 4k3/8/8/8/8/8/8/4K2R b K -");
+  ASSERT_EQ(wtm, 0);
+  EXPECT_EQ(Output("read short.pgn"), "e4 e5 Nf3 NOTICE: 59 moves to next time control\n\n");
+  EXPECT_EQ(Fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq");
+  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(shared->move_number, 2);
+  EXPECT_STREQ(start_fen, "");
+  // A take-back replays the game from the standard start.
+  Output("reset 1");
+  EXPECT_EQ(Fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq");
+}
+
 TEST_F(InfoCommands, ReadOfTwoGamesPlaysBothOneAfterTheOther) {
   Write("two.pgn",
         "[Event \"one\"]\n\n1. e4 e5 1/2-1/2\n\n[Event \"two\"]\n\n1. Nf3 Nc6 2. Bb5 a6 *\n");
