@@ -205,7 +205,7 @@ void LoadPersonality(SearchBlock* block, const char* name) {
     if (char* arrow = std::strstr(line, "->")) *arrow = '\0';
     if (char* cr = std::strchr(line, '\r')) *cr = ' ';
     if (!IsPersonalitySetting(line)) {
-      PrintMasked(4095,
+      PrintMasked(kAlwaysShown,
                   "ERROR.  %s line %d is no evaluation, extension or selectivity setting, "
                   "ignored\n",
                   path, line_number);
