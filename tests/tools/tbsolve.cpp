@@ -46,7 +46,8 @@ struct Geometry {
           line[s][t] = 2;
         if (line[s][t]) {
           int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
-          for (int f = File(s) + sf, r = Rank(s) + sr; f != File(t) || r != Rank(t); f += sf, r += sr)
+          for (int f = File(s) + sf, r = Rank(s) + sr; f != File(t) || r != Rank(t);
+               f += sf, r += sr)
             between[s][t] |= Bit(r * 8 + f);
         }
       }
@@ -328,7 +329,7 @@ struct Builder {
     uint8_t state;
     uint8_t draw_exit;
     uint8_t counter;
-    uint8_t min_win;  // plies of the fastest win through a capture or promotion, 255 none
+    uint8_t min_win;   // plies of the fastest win through a capture or promotion, 255 none
     uint8_t max_loss;  // plies of the slowest loss through one
   };
   std::vector<Node> info;

@@ -77,9 +77,9 @@ class Table {
   friend struct Builder;
   Material material_;
   std::vector<int> symmetries_;
-  int king_codes_ = 0;     // squares White's king may take in the numbering (16 or 32)
-  uint64_t normal_ = 0;    // positions without an en passant right
-  std::vector<int8_t> value_;                   // per position: see Encode below
+  int king_codes_ = 0;         // squares White's king may take in the numbering (16 or 32)
+  uint64_t normal_ = 0;        // positions without an en passant right
+  std::vector<int8_t> value_;  // per position: see Encode below
   std::unordered_map<uint64_t, uint32_t> ep_;  // (normal index, square) -> en passant node
   std::vector<uint64_t> ep_keys_;              // per en passant node, its key
 
