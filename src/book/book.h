@@ -84,9 +84,31 @@ uint64_t BookKeyOfMove(SearchBlock* block, int ply, Move move, int wtm);
 // Reads the cluster of the position with this hash_key from the book stream
 // into cluster_buffer. Returns its record count, 0 when the position has no
 // cluster or the file cannot be read; *offset (when given) receives the
-// cluster's file offset (0 for none). A cluster longer than kClusterCapacity
-// is read only as far as the buffer holds.
+// cluster's file offset (0 for none). A damaged cluster (see
+// CheckBookCluster) counts as none.
 int ReadBookCluster(FILE* stream, uint64_t hash_key, long* offset);
+// 1 when a cluster of count records at offset start of the slot fits the
+// cluster buffer and the file. Otherwise 0, and the first damaged cluster of
+// each book is reported.
+int CheckBookCluster(FILE* stream, long start, int32_t count, int slot);
+// Lets every book report its next damaged cluster again (the files were
+// opened anew).
+void ForgetDamagedBookWarnings();
+
+// ---------------------------------------------------------------------------
+// The book files of the book directory.
+
+// Opens book.bin for reading and writing (else for reading only, with book
+// and result learning switched off), books.bin as the start book and
+// bookc.bin, then checks book.bin's version; a book.bin older than version 17
+// closes book.bin and books.bin. The messages have message_class, except the
+// version error (always shown). Returns 1 when book.bin is open.
+int OpenBookFiles(int message_class);
+// Closes the three books and a special player's book.
+void CloseBookFiles();
+// Closes and opens the book files again, as at start-up; the game keeps its
+// choice of start book.
+void ReopenBookFiles();
 
 // ---------------------------------------------------------------------------
 // Book move choice. The settings live in driver/game.h.
@@ -118,16 +140,22 @@ constexpr int kMergeBufferRecords = 1000;
 int ParseAnnotationMarks(const char* text);
 // Orders two records by their 64-bit key, unsigned, ascending: -1, 0 or 1.
 int CompareSortEntries(const void* a, const void* b);
-// Sorts the records and writes them to "sort.<run>" in the working
-// directory. Returns 1, or 0 when the file cannot be written (reported).
+// Sorts the records and writes them to "sort.<run>": in the creation's
+// private directory while a creation runs, else in the working directory.
+// Returns 1, or 0 when the file cannot be written (reported).
 int WriteSortRun(BookSortRecord* records, int count, int run);
 // The next record of the merge over the runs 1..run_count: start set opens
 // them. Returns 1 with a record, 0 with the key-0 end record once every run is
-// exhausted (the run files are then closed).
+// exhausted, -1 when a run cannot be opened or read (reported); the run files
+// are closed after 0 and -1.
 int MergeNextSortEntry(int run_count, int start, BookSortRecord* record);
 
 // Builds a book from PGN games: words[0] the output name, words[2] the PGN
 // file, words[3] maxply, words[4] minplay, words[5] the win/lose percentage.
+// Games that start from a position of their own (FEN) are skipped. The book
+// replaces the output file only when it was written whole; on any failure the
+// earlier file stays as it was and a message says why. Afterwards the book
+// files of the book directory are opened again.
 void CreateBookFromPgn(SearchBlock* block, int count, char** words);
 
 // The "book" options; words[0] is the command word (the output name for

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "driver/game.h"
+#include "platform/platform.h"
 #include "position/init.h"
 #include "search/records.h"
 
@@ -22,7 +24,45 @@ void PutWord(unsigned char* bytes, uint32_t value) {
   bytes[3] = static_cast<unsigned char>(value >> 24);
 }
 
+// The books that have shown a damaged cluster: each is reported once.
+constexpr int kWarnedBooks = 8;
+FILE* warned_books[kWarnedBooks];
+
+const char* BookName(FILE* stream) {
+  if (stream == book_file) return "book.bin";
+  if (stream == books_file) return "books.bin";
+  if (stream == computer_book_file) return "bookc.bin";
+  return "book file";
+}
+
+void WarnDamagedBook(FILE* stream, int slot) {
+  for (FILE* warned : warned_books)
+    if (warned == stream) return;
+  for (FILE*& warned : warned_books) {
+    if (warned == nullptr) {
+      warned = stream;
+      break;
+    }
+  }
+  PrintMasked(kAlwaysShown,
+              "WARNING.  %s has a damaged cluster (slot %d); such positions have no book moves.\n",
+              BookName(stream), slot);
+}
+
 }  // namespace
+
+void ForgetDamagedBookWarnings() {
+  for (FILE*& warned : warned_books) warned = nullptr;
+}
+
+int CheckBookCluster(FILE* stream, long start, int32_t count, int slot) {
+  long size = PlatformStreamSize(stream);
+  if (count >= 0 && count <= kClusterCapacity &&
+      (size < 0 || start + 4 + long{kBookRecordBytes} * count <= size))
+    return 1;
+  WarnDamagedBook(stream, slot);
+  return 0;
+}
 
 const unsigned char* PackLittleEndian64(uint64_t value) {
   static unsigned char bytes[8];
@@ -111,7 +151,11 @@ int ReadBookCluster(FILE* stream, uint64_t hash_key, long* offset) {
   if (start <= 0) return 0;
   if (std::fseek(stream, start, SEEK_SET) != 0 || std::fread(word, 1, 4, stream) != 4) return 0;
   int32_t count = static_cast<int32_t>(UnpackLittleEndian32(word));
+  if (count < 1) {
+    if (offset) *offset = start;
+    return 0;
+  }
+  if (!CheckBookCluster(stream, start, count, BookSlot(hash_key))) return 0;
   if (offset) *offset = start;
-  if (count < 1) return 0;
   return ReadBookEntries(stream, count, cluster_buffer);
 }

@@ -10,38 +10,20 @@
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
-
-namespace {
-
-void CloseBookStream(FILE** file) {
-  if (*file) std::fclose(*file);
-  *file = nullptr;
-}
-
-}  // namespace
+#include "search/records.h"
 
 void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
   const char* option = words[1];
   if (std::strcmp(option, "create") == 0) {
     CreateBookFromPgn(block, count, words);
   } else if (std::strcmp(option, "off") == 0) {
-    CloseBookStream(&book_file);
-    CloseBookStream(&books_file);
-    CloseBookStream(&computer_book_file);
-    start_book_file = nullptr;
+    CloseBookFiles();
     PrintMasked(kAlwaysShown, "book file disabled.\n");
   } else if (std::strcmp(option, "on") == 0) {
     if (book_file) return;
-    char path[kFileNameSize];
-    if (BuildFileName(path, sizeof path, book_path, "book.bin"))
-      book_file = std::fopen(path, "rb+");
-    if (start_book_file == books_file) start_book_file = nullptr;
-    CloseBookStream(&books_file);
-    if (BuildFileName(path, sizeof path, book_path, "books.bin"))
-      books_file = std::fopen(path, "rb+");
-    start_book_file = books_file;
-    books_retired = 0;  // the following games take books.bin again too
-    PrintMasked(kAlwaysShown, "book file enabled.\n");
+    // As at start-up; the messages say what could not be opened.
+    CloseBookFiles();
+    if (OpenBookFiles(kAlwaysShown)) PrintMasked(kAlwaysShown, "book file enabled.\n");
   } else if (std::strcmp(option, "mask") == 0) {
     const bool accept = std::strcmp(words[2], "accept") == 0;
     const bool reject = std::strcmp(words[2], "reject") == 0;
@@ -111,6 +93,10 @@ int CommandBookWeights(SearchBlock* block) {
 int CommandBook(SearchBlock* block) {
   // File names keep their "/" and "=": only blanks, tabs and ";" separate.
   nargs = SplitIntoArguments(input_line, args, " \t;");
+  // Creating, opening and closing books change the files a search reads.
+  const bool changes_files = std::strcmp(args[1], "create") == 0 ||
+                             std::strcmp(args[1], "on") == 0 || std::strcmp(args[1], "off") == 0;
+  if (changes_files && (shared->thinking || shared->pondering)) return kCommandBusy;
   ExecuteBookCommand(block, nargs, args);
   return kCommandDone;
 }

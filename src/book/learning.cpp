@@ -30,15 +30,36 @@ uint64_t GetLittleEndian(const unsigned char* bytes, int count) {
 }
 
 // The two header words of position.bin: the number of stored entries and the
-// index of the newest one. A header that cannot be read counts as empty.
-void ReadPositionHeader(int32_t* count, int32_t* newest) {
+// index of the newest one. 0 when the header cannot be read.
+int ReadPositionHeader(int32_t* count, int32_t* newest) {
   unsigned char header[8];
   *count = 0;
   *newest = -1;
-  if (std::fseek(position_file, 0, SEEK_SET) != 0) return;
-  if (std::fread(header, 1, sizeof header, position_file) != sizeof header) return;
+  if (std::fseek(position_file, 0, SEEK_SET) != 0) return 0;
+  if (std::fread(header, 1, sizeof header, position_file) != sizeof header) return 0;
   *count = static_cast<int32_t>(GetLittleEndian(header, 4));
   *newest = static_cast<int32_t>(GetLittleEndian(header + 4, 4));
+  return 1;
+}
+
+// A ring holds at most its slots, and its newest entry is one of those it
+// holds (-1 while it is empty).
+bool PositionHeaderValid(int32_t count, int32_t newest) {
+  if (count < 0 || count > kLearnedPositionSlots) return false;
+  return count == 0 ? newest == -1 : newest >= 0 && newest < count;
+}
+
+// A damaged position.bin is left as it is: nothing is read from it or
+// written to it for the rest of the session.
+void StopPositionLearning(int32_t count, int32_t newest) {
+  PrintMasked(kAlwaysShown, "WARNING.  position.bin is damaged (count %d, newest %d); ", count,
+              newest);
+  PrintMasked(kAlwaysShown, "position learning is disabled.\n");
+  std::fclose(position_file);
+  position_file = nullptr;
+  if (position_learn_file) std::fclose(position_learn_file);
+  position_learn_file = nullptr;
+  learning &= ~2;
 }
 
 void WriteDate(FILE* file) {
@@ -104,26 +125,39 @@ uint64_t LearnedPositionData(int value, int draft, Move move) {
   return value_and_draft | static_cast<uint64_t>(move_and_flags) << 32;
 }
 
+int CheckLearnedPositionFile() {
+  if (position_file == nullptr) return 0;
+  int32_t count, newest;
+  if (ReadPositionHeader(&count, &newest) && PositionHeaderValid(count, newest)) return 1;
+  StopPositionLearning(count, newest);
+  return 0;
+}
+
 void WriteLearnedPosition(int wtm, int value, int draft, Move move) {
-  if (position_file) {
+  if (position_file && CheckLearnedPositionFile()) {
     int32_t count, newest;
     ReadPositionHeader(&count, &newest);
-    if (count < 0) count = 0;
     if (count < kLearnedPositionSlots) count++;
-    if (count > kLearnedPositionSlots) count = kLearnedPositionSlots;
-    // The next slot of the ring; a damaged index starts the ring again at 0.
-    newest = newest >= -1 && newest < kLearnedPositionSlots - 1 ? newest + 1 : 0;
+    // The next slot of the ring.
+    newest = newest < kLearnedPositionSlots - 1 ? newest + 1 : 0;
+    // The entry goes first: the header never counts an entry that is not
+    // on the disk.
     unsigned char bytes[kLearnedPositionBytes];
-    PutLittleEndian(bytes, static_cast<uint32_t>(count), 4);
-    PutLittleEndian(bytes + 4, static_cast<uint32_t>(newest), 4);
-    std::fseek(position_file, 0, SEEK_SET);
-    std::fwrite(bytes, 1, 8, position_file);
     PutLittleEndian(bytes, LearnedPositionData(value, draft, move), 8);
     PutLittleEndian(bytes + 8, TableKey(RootBlock()->pos.hash_key, wtm), 8);
-    std::fseek(position_file, kLearnedPositionHeader + kLearnedPositionBytes * long(newest),
-               SEEK_SET);
-    std::fwrite(bytes, 1, sizeof bytes, position_file);
-    std::fflush(position_file);
+    bool written =
+        std::fseek(position_file, kLearnedPositionHeader + kLearnedPositionBytes * long(newest),
+                   SEEK_SET) == 0 &&
+        std::fwrite(bytes, 1, sizeof bytes, position_file) == sizeof bytes &&
+        std::fflush(position_file) == 0;
+    if (written) {
+      PutLittleEndian(bytes, static_cast<uint32_t>(count), 4);
+      PutLittleEndian(bytes + 4, static_cast<uint32_t>(newest), 4);
+      std::fseek(position_file, 0, SEEK_SET);
+      std::fwrite(bytes, 1, 8, position_file);
+      std::fflush(position_file);
+    }
+    std::clearerr(position_file);
   }
   if (position_learn_file) AppendPositionText(wtm, value, move, draft);
 }
@@ -141,16 +175,16 @@ int LearnedPositionCount() {
   if (position_file == nullptr) return 0;
   int32_t count, newest;
   ReadPositionHeader(&count, &newest);
-  return count;
+  return PositionHeaderValid(count, newest) ? count : 0;
 }
 
 void PreloadLearnedPositions() {
   if (!(learning & 2) || position_file == nullptr || transposition_table == nullptr) return;
   if (shared->time_limit < 100 || shared->moves_out_of_book >= 10) return;
+  if (!CheckLearnedPositionFile()) return;
   int32_t count, newest;
   ReadPositionHeader(&count, &newest);
   if (count <= 0) return;
-  if (count > kLearnedPositionSlots) count = kLearnedPositionSlots;
   std::fseek(position_file, kLearnedPositionHeader, SEEK_SET);
   unsigned char bytes[256 * kLearnedPositionBytes];
   for (int done = 0; done < count;) {

@@ -57,3 +57,9 @@ void ImportCapScores(SearchBlock* block, int count, char** arguments);
 // The next move of a learned line: the Move, 0 for a word that is no move,
 // -1 at the end of the stream or at the word "exit".
 int ReadPgnMoveFromStream(SearchBlock* block, FILE* stream, int side);
+
+// Checks the header of the open position.bin: a count above the ring's size
+// or a newest index outside the count is reported, and position learning is
+// then off for the session (the file is closed and left as it is). Returns 1
+// when the file is usable.
+int CheckLearnedPositionFile();

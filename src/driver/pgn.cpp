@@ -15,6 +15,7 @@
 #include "search/records.h"
 
 int pgn_play_percent;
+int pgn_set_up_fen = 1;
 
 namespace {
 
@@ -116,7 +117,8 @@ struct TagName {
 
 // A fresh line: when its first word begins with "[" it is a tag line.
 // Returns 1 for a tag line (whole in input_line), 0 for a FEN tag, which sets
-// up its position and gives no item, and -1 for any other line.
+// up its position and gives no item (unless pgn_set_up_fen is 0), and -1 for
+// any other line.
 int ReadTagLine() {
   const char* first = pgn_line;
   while (IsBlank(*first)) first++;
@@ -153,7 +155,7 @@ int ReadTagLine() {
       return 1;
     }
   }
-  if (std::strcmp(name, "FEN") == 0) {
+  if (std::strcmp(name, "FEN") == 0 && pgn_set_up_fen) {
     char command[kInputLineSize];
     std::snprintf(command, sizeof command, "setboard %s", value);
     SetInputLine(command);

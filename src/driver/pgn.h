@@ -11,6 +11,12 @@ struct SearchBlock;
 // token just returned on its line; 0 otherwise (reset by every read).
 extern int pgn_play_percent;
 
+// 1 (the default): a FEN tag sets up its position at once and is no item.
+// 0: a FEN tag is handed out as any other tag line and sets up nothing; book
+// creation reads so, since it skips the games that start from a position of
+// their own.
+extern int pgn_set_up_fen;
+
 // What ReadPgnItem returns.
 constexpr int kPgnEnd = -1;        // the end of the stream
 constexpr int kPgnMove = 0;        // a move token (or a result) in input_line
@@ -25,7 +31,7 @@ constexpr int kPgnSuggestion = 2;  // mode 1: the first move-like word of a skip
 //   mode 1: as mode 0, and 2 when a comment or variation holding a move-like
 //           word was skipped (that word in input_line).
 // The standard tags are stored into the game's PGN tag values; a FEN tag
-// sets up its position on the root block at once.
+// sets up its position on the root block at once (see pgn_set_up_fen).
 int ReadPgnItem(FILE* stream, int mode);
 
 // The legal move that the token names for side wtm at ply of the block, 0

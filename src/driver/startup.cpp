@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/book.h"
 #include "book/learning.h"
 #include "driver/game.h"
 #include "evaluation/evaluation.h"
@@ -30,26 +31,7 @@ FILE* OpenBookPathFile(const char* name, const char* mode, char* path, int size)
 
 void OpenBookAndLearningFiles() {
   char path[kFileNameSize];
-  book_file = OpenBookPathFile("book.bin", "rb+", path, sizeof path);
-  if (book_file == nullptr) {
-    book_file = OpenBookPathFile("book.bin", "rb", path, sizeof path);
-    if (book_file) {
-      PrintMasked(kGeneralClass, "unable to open book file [%s/book.bin] for \"write\".\n",
-                  book_path);
-      PrintMasked(kGeneralClass, "learning is disabled\n");
-      learning &= ~5;
-    } else {
-      PrintMasked(kGeneralClass, "unable to open book file [%s/book.bin].\n", book_path);
-      PrintMasked(kGeneralClass, "book is disabled\n");
-    }
-  }
-  books_file = OpenBookPathFile("books.bin", "rb", path, sizeof path);
-  if (books_file == nullptr)
-    PrintMasked(kGeneralClass, "unable to open book file [%s/books.bin].\n", book_path);
-  start_book_file = books_file;
-  computer_book_file = OpenBookPathFile("bookc.bin", "rb", path, sizeof path);
-  if (computer_book_file)
-    PrintMasked(kGeneralClass, "found computer opening book file [%s/bookc.bin].\n", book_path);
+  OpenBookFiles(kGeneralClass);
   book_learn_file = OpenBookPathFile("book.lrn", "a", path, sizeof path);
   if (book_learn_file == nullptr) {
     PrintMasked(kGeneralClass, "unable to open book learning file [%s/book.lrn].\n", book_path);
@@ -96,20 +78,7 @@ void OpenBookAndLearningFiles() {
       std::fflush(position_learn_file);
     }
   }
-  if (book_file) {
-    unsigned char word[4] = {0, 0, 0, 0};
-    bool read = std::fseek(book_file, -4, SEEK_END) == 0 && std::fread(word, 1, 4, book_file) == 4;
-    int major = static_cast<int16_t>(UnpackLittleEndian32(word) >> 16);
-    if (!read || major < 17) {
-      PrintMasked(kAlwaysShown, "\nERROR!  book.bin not made by version 17.0 or later\n");
-      std::fclose(book_file);
-      book_file = nullptr;
-      if (books_file) std::fclose(books_file);
-      books_file = nullptr;
-      start_book_file = nullptr;
-      books_retired = 1;
-    }
-  }
+  if (position_file) CheckLearnedPositionFile();
 }
 
 void CloseFile(FILE** file) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Page memory: zero-filled, page-aligned; a failed commit ends the process
 // with the system's error code and prints nothing. The block's size is kept
@@ -80,3 +81,38 @@ inline void Lock(std::atomic<int32_t>& word) {
 inline void Unlock(std::atomic<int32_t>& word) {
   word.store(0, std::memory_order_release);
 }
+
+// Files written whole and then put in place.
+// Creates a new, empty file beside target (same directory, a name of its own
+// made from target's), exclusively, so no other file is ever overwritten. It
+// gets target's permissions when target exists. Returns the stream (opened
+// for reading and writing) with its name in name, or null.
+FILE* PlatformCreateFileBeside(const char* target, char* name, int size);
+// Flushes the stream and forces its data to the disk; 1 when all went well.
+int PlatformSyncStream(FILE* stream);
+// Renames from over to in one step; 1 when done.
+int PlatformReplaceFile(const char* from, const char* to);
+// Creates a private directory beside target (as above); its name in name.
+// Returns 1, or 0 when none could be made.
+int PlatformCreateDirectoryBeside(const char* target, char* name, int size);
+// Removes an empty directory; 1 when done.
+int PlatformRemoveDirectory(const char* name);
+// 1 when the stream was opened for writing.
+int PlatformStreamWritable(FILE* stream);
+// The size in bytes of the file of the stream; -1 when unknown.
+long PlatformStreamSize(FILE* stream);
+// 1 when the two streams are the same file.
+int PlatformSameFile(FILE* a, FILE* b);
+
+// While one lives, a write past the process's file-size limit fails with an
+// error that the writer reports, instead of ending the process.
+class PlatformFileSizeGuard {
+ public:
+  PlatformFileSizeGuard();
+  ~PlatformFileSizeGuard();
+  PlatformFileSizeGuard(const PlatformFileSizeGuard&) = delete;
+  PlatformFileSizeGuard& operator=(const PlatformFileSizeGuard&) = delete;
+
+ private:
+  void (*previous_)(int);
+};

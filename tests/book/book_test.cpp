@@ -3,15 +3,19 @@
 #include "book/book.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/command_output.h"
 #include "driver/game.h"
+#include "platform/platform.h"
 #include "position/init.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -243,8 +247,9 @@ TEST_F(BookTest, CreatedBookHasTheFileLayout) {
   EXPECT_NE(text.find("deepest book line was 6 plies.\n"), std::string::npos);
   EXPECT_FALSE(FileExists(Path("sort.1")));
   // "mybook" gets ".bin" and, lacking "book.bin" in its name, is a start book.
+  // It is not taken as the main book: there is no book.bin to open yet.
   ASSERT_TRUE(FileExists(Path("mybook.bin")));
-  EXPECT_NE(book_file, nullptr);
+  EXPECT_EQ(book_file, nullptr);
 
   Create("book.bin create " + TestDataPath("book_games.pgn") + " 6");
   std::string bytes = ReadWholeFile(Path("book.bin"));
@@ -649,5 +654,219 @@ TEST_F(BookTest, BookOnBringsTheStartBookBackForLaterGames) {
   Output("book off");
   Output("book on");
   EXPECT_EQ(books_retired, 0);
+  Output("book off");
+}
+
+// ---------------------------------------------------------------------------
+// Creation that never loses a book, and books read again afterwards.
+
+namespace {
+
+// A game given from a position of its own, in front of the fixture's games.
+const char* kFenGame =
+    "[Event \"Set-up game\"]\n[Site \"Game 0\"]\n[Result \"1-0\"]\n"
+    "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 2. Kd2 Kd6 1-0\n\n";
+
+// The names in the directory, sorted.
+std::vector<std::string> DirectoryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(BookTest, GamesFromASetUpPositionAreSkipped) {
+  const std::string games = ReadWholeFile(TestDataPath("book_games.pgn"));
+  Create("book create " + TestDataPath("book_games.pgn") + " 60");
+  const std::string plain = ReadWholeFile(Path("book.bin"));
+
+  struct Case {
+    const char* name;
+    std::string pgn;
+  } cases[] = {
+      {"fen.pgn", kFenGame + games},
+      {"setup.pgn", std::string("[Event \"Set-up game\"]\n[Site \"Game 0\"]\n[SetUp \"1\"]\n"
+                                "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. Kd2 Kd7 *\n\n") +
+                        games},
+      // A set-up game between the others.
+      {"middle.pgn", games.substr(0, games.find("[Event", 10)) + "\n" + kFenGame +
+                         games.substr(games.find("[Event", 10))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(Path(c.name), c.pgn);
+    // A position set up in the game in progress does not change where the
+    // games of the file start either.
+    CopyText(start_fen, sizeof start_fen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    std::string text = Create("book create " + Path(c.name) + " 60");
+    start_fen[0] = '\0';
+    EXPECT_NE(text.find("parsed 26 moves (6 games).\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("found 1 errors during parsing.\n"
+                        "skipped 1 games starting from a set-up position (FEN).\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("book contains 20 unique positions.\n"), std::string::npos) << text;
+    EXPECT_EQ(ReadWholeFile(Path("book.bin")), plain);
+  }
+  // Without such a game the statistics say nothing of it.
+  std::string text = Create("book create " + TestDataPath("book_games.pgn") + " 60");
+  EXPECT_EQ(text.find("skipped"), std::string::npos) << text;
+}
+
+TEST_F(BookTest, CreationOpensTheConfiguredBooksAgain) {
+  Create("book create " + TestDataPath("book_games.pgn") + " 6");
+  ASSERT_NE(book_file, nullptr);
+  // A start book of another name leaves book.bin the main book.
+  std::string text = Create("other create " + TestDataPath("book_start.pgn") + " 10");
+  EXPECT_NE(text.find("book contains 2 unique positions.\n"), std::string::npos) << text;
+  ASSERT_NE(book_file, nullptr);
+  SetUpGame({});
+  std::vector<BookRecord> start = ClusterOf(book_file);
+  ASSERT_EQ(start.size(), 2u);
+  EXPECT_EQ(BookPlayed(*RecordOf(start, "e4", 1)), 4);
+  EXPECT_EQ(books_file, nullptr);
+  // The configured start book, once made, is the game's start book.
+  Create("books create " + TestDataPath("book_start.pgn") + " 10");
+  ASSERT_NE(books_file, nullptr);
+  EXPECT_EQ(start_book_file, books_file);
+  EXPECT_EQ(BookPlayed(*RecordOf(ClusterOf(book_file), "e4", 1)), 4);
+  EXPECT_EQ(BookPlayed(*RecordOf(ClusterOf(books_file), "e4", 1)), 60);
+  EXPECT_FALSE(PlatformStreamWritable(books_file));
+}
+
+TEST_F(BookTest, FailedCreationKeepsTheBookOnDiskAndOpen) {
+  Create("book create " + TestDataPath("book_games.pgn") + " 6");
+  const std::string old_book = ReadWholeFile(Path("book.bin"));
+  ASSERT_NE(book_file, nullptr);
+  FILE* open = book_file;
+  // A user's file with the name of a sort run is none of the creation's
+  // business.
+  WriteWholeFile(Path("sort.1"), "mine");
+  WriteWholeFile(Path("empty.pgn"), "[Event \"none\"]\n");
+  const std::vector<std::string> before = DirectoryNames(dir_);
+
+  std::string text = Create("book create " + Path("empty.pgn") + " 6");
+  EXPECT_NE(text.find("ERROR - empty input PGN file\n"), std::string::npos) << text;
+  EXPECT_EQ(book_file, open);
+  EXPECT_EQ(ReadWholeFile(Path("book.bin")), old_book);
+  EXPECT_EQ(DirectoryNames(dir_), before);
+
+  // A write that passes the file-size limit fails the merge: the old book
+  // stays, and so does the process.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 0x10000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  text = Create("book create " + TestDataPath("book_games.pgn") + " 6");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_NE(text.find("ERROR!  write failed, disk probably full.\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("book contains"), std::string::npos) << text;
+  EXPECT_EQ(book_file, open);
+  EXPECT_EQ(ReadWholeFile(Path("book.bin")), old_book);
+  EXPECT_EQ(DirectoryNames(dir_), before);
+  SetUpGame({});
+  EXPECT_EQ(ClusterOf(book_file).size(), 2u);
+
+  // A creation that works leaves the user's file as it was, too.
+  Create("book create " + TestDataPath("book_games.pgn") + " 2");
+  EXPECT_EQ(ReadWholeFile(Path("sort.1")), "mine");
+  EXPECT_EQ(DirectoryNames(dir_), before);
+  EXPECT_NE(ReadWholeFile(Path("book.bin")), old_book);
+}
+
+TEST_F(BookTest, BookFilesAreNotChangedDuringASearch) {
+  Create("book create " + TestDataPath("book_games.pgn") + " 6");
+  FILE* open = book_file;
+  for (int* flag : {&shared->thinking, &shared->pondering}) {
+    *flag = 1;
+    for (const char* line : {"book create x.pgn 6", "book on", "book off", "mine create x.pgn 6"}) {
+      CapturedRun run = RunCaptured(line);
+      EXPECT_EQ(run.result, kCommandBusy) << line;
+      EXPECT_EQ(run.text, "") << line;
+    }
+    EXPECT_EQ(RunCaptured("book width 3").result, kCommandDone);
+    *flag = 0;
+  }
+  EXPECT_EQ(book_file, open);
+  book_width = 5;
+}
+
+TEST_F(BookTest, BookOnChecksWhatItOpens) {
+  // Nothing to open.
+  std::string text = Output("book on");
+  EXPECT_EQ(text.find("book file enabled."), std::string::npos) << text;
+  EXPECT_NE(text.find("unable to open book file [" + dir_ + "/book.bin].\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(book_file, nullptr);
+
+  // A book too old is refused as at start-up.
+  Create("book create " + TestDataPath("book_games.pgn") + " 6");
+  Output("book off");
+  std::string bytes = ReadWholeFile(Path("book.bin"));
+  WriteWholeFile(Path("book.bin"),
+                 bytes.substr(0, bytes.size() - 4) + std::string("\xff\xff\x10\x00", 4));
+  text = Output("book on");
+  EXPECT_NE(text.find("\nERROR!  book.bin not made by version 17.0 or later\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("book file enabled."), std::string::npos) << text;
+  EXPECT_EQ(book_file, nullptr);
+
+  // A good one is opened; the start book for reading only.
+  WriteWholeFile(Path("book.bin"), bytes);
+  Create("books create " + TestDataPath("book_start.pgn") + " 10");
+  Output("book off");
+  text = Output("book on");
+  EXPECT_NE(text.find("book file enabled.\n"), std::string::npos) << text;
+  ASSERT_NE(book_file, nullptr);
+  ASSERT_NE(books_file, nullptr);
+  EXPECT_TRUE(PlatformStreamWritable(book_file));
+  EXPECT_FALSE(PlatformStreamWritable(books_file));
+}
+
+TEST_F(BookTest, DamagedClusterIsEmptyWithOneWarningPerBook) {
+  SetUpGame({});
+  const int slot = BookSlot(Root()->pos.hash_key);
+  auto make_book = [&](uint32_t count, int records) {
+    std::string bytes;
+    for (int s = 0; s < kBookSlots; s++) {
+      uint32_t entry = s == slot ? 0x20000u : 0xffffffffu;
+      bytes.append(reinterpret_cast<const char*>(PackLittleEndian32(entry)), 4);
+    }
+    bytes.append(reinterpret_cast<const char*>(PackLittleEndian32(count)), 4);
+    BookRecord r{MoveOf("e4", 1, 1), 0, 5, 0.0f, kNoCapScore};
+    uint64_t key = BookKeyOfMove(Root(), 1, MoveOf("e4", 1, 1), 1);
+    r.key_low = static_cast<uint32_t>(key);
+    r.key_high = static_cast<uint32_t>(key >> 32);
+    FILE* file = std::fopen(Path("book.bin").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    for (int i = 0; i < records; i++) WriteBookEntries(file, 1, &r);
+    std::fwrite(PackLittleEndian32(0x0014000E), 1, 4, file);
+    std::fclose(file);
+  };
+  struct Case {
+    uint32_t count;
+    int records;
+  } cases[] = {{8001, 1}, {3, 1}, {0x7fffffff, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    make_book(c.count, c.records);
+    EXPECT_NE(Output("book on").find("book file enabled.\n"), std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ReadBookCluster(book_file, Root()->pos.hash_key, nullptr), 0);
+    EXPECT_EQ(ReadBookCluster(book_file, Root()->pos.hash_key, nullptr), 0);
+    EXPECT_EQ(Book(Root(), 1, 0), 0);
+    std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text, "WARNING.  book.bin has a damaged cluster (slot " + std::to_string(slot) +
+                        "); such positions have no book moves.\n");
+    Output("book off");
+  }
+  // The whole cluster is read when it fits.
+  make_book(3, 3);
+  Output("book on");
+  EXPECT_EQ(ReadBookCluster(book_file, Root()->pos.hash_key, nullptr), 3);
   Output("book off");
 }
