@@ -2,6 +2,9 @@
 // flags of catalogue.h.
 #include "tablebases/catalogue.h"
 
+#include "tablebases/index/index.h"
+#include "tablebases/index/index_count.h"
+
 namespace {
 
 constexpr char NameChar(int n, int i) {
@@ -18,15 +21,34 @@ constexpr bool AllNamed() {
 }
 static_assert(AllNamed(), "every table has a name");
 
+// Entry 0 has no index functions.
+template <int n>
+constexpr IndexFunction Member(int side) {
+  if constexpr (n == 0) {
+    return nullptr;
+  } else {
+    return side == 0 ? &TableIndex<n>::IndexFirstSideToMove : &TableIndex<n>::IndexSecondSideToMove;
+  }
+}
+
+template <int n>
+constexpr uint64_t Entries(int side) {
+  if constexpr (n == 0) {
+    return 0;
+  } else {
+    return side == 0 ? EntryCount<n, 0>() : EntryCount<n, 1>();
+  }
+}
+
 template <int n>
 constexpr TablebaseDescriptor Describe() {
   return TablebaseDescriptor{
       n,
       TableFlags(n),
-      {nullptr, nullptr},
+      {Member<n>(0), Member<n>(1)},
       {NameChar(n, 0), NameChar(n, 1), NameChar(n, 2), NameChar(n, 3), NameChar(n, 4),
        NameChar(n, 5), NameChar(n, 6), 0},
-      {0, 0},
+      {Entries<n>(0), Entries<n>(1)},
       {},
       {},
       {},
