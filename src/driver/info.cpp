@@ -262,9 +262,14 @@ int CommandTitle(SearchBlock* block) {
 
 int CommandExit(SearchBlock* block) {
   if (analyze_mode) return kNotCommand;
-  if (input_stream != stdin) std::fclose(input_stream);
-  SetInputStream(stdin, kFromStandardInput);
-  ClearInputBuffer();
+  // In a command file only the rest of that file is dropped: standard input
+  // goes on where it stopped.
+  if (input_stream != stdin) {
+    std::fclose(input_stream);
+    SetInputStream(stdin, kFromStandardInput);
+  } else {
+    ClearInputBuffer();
+  }
   PrintMasked(kGeneralClass, "\n");
   return kCommandDone;
 }

@@ -1,6 +1,6 @@
-// Command input. Every byte read from the input stream goes into one pending
-// buffer through read(2) on the stream's descriptor, so nothing is ever held
-// in a stdio buffer where the poll cannot see it; lines are cut from the
+// Command input. Every byte read from the input stream goes into the pending
+// buffer of that stream through read(2) on its descriptor, so nothing is ever
+// held in a stdio buffer where the poll cannot see it; lines are cut from the
 // front of the buffer.
 #include "driver/input.h"
 
@@ -27,10 +27,30 @@ int standard_input_ended;
 
 namespace {
 
-int pending_length;
-// Characters of the unfinished line at the end of pending_input; a line is
-// kept up to 511 characters and the rest of it up to its line feed dropped.
-int partial_length;
+// What was read from one stream and not yet taken as lines. Standard input
+// and the file being read (rc file or "input" file) keep theirs apart, so
+// that lines typed before an "input" wait until the file is done.
+struct PendingText {
+  char* text;
+  int length;
+  // Characters of the unfinished line at the end of the text; a line is
+  // kept up to 511 characters and the rest of it up to its line feed dropped.
+  int partial;
+};
+
+char file_pending_input[kPendingInputSize];
+PendingText standard_pending = {pending_input, 0, 0};
+PendingText file_pending = {file_pending_input, 0, 0};
+
+PendingText& Pending() {
+  return input_stream == stdin ? standard_pending : file_pending;
+}
+
+void Empty(PendingText& pending) {
+  pending.length = 0;
+  pending.partial = 0;
+  pending.text[0] = '\0';
+}
 
 int InputDescriptor() {
   return input_stream == nullptr ? 0 : fileno(input_stream);
@@ -41,38 +61,41 @@ bool OutputFailed() {
 }
 
 void AppendInput(const char* bytes, int count) {
+  PendingText& pending = Pending();
   for (int i = 0; i < count; i++) {
     char c = bytes[i];
-    if (pending_length >= kPendingInputSize - 1) break;
+    if (pending.length >= kPendingInputSize - 1) break;
     if (c == '\n') {
-      partial_length = 0;
+      pending.partial = 0;
     } else {
-      if (partial_length >= kInputLineSize - 1) continue;
+      if (pending.partial >= kInputLineSize - 1) continue;
       if (c == '\0') c = ' ';
-      partial_length++;
+      pending.partial++;
     }
-    pending_input[pending_length++] = c;
+    pending.text[pending.length++] = c;
   }
-  pending_input[pending_length] = '\0';
+  pending.text[pending.length] = '\0';
 }
 
 bool LineWaiting() {
-  return std::memchr(pending_input, '\n', pending_length) != nullptr;
+  const PendingText& pending = Pending();
+  return std::memchr(pending.text, '\n', pending.length) != nullptr;
 }
 
-// Moves the first line of pending_input into destination.
+// Moves the first line of the current stream's pending text into destination.
 void CutLine(char* destination) {
-  char* end = static_cast<char*>(std::memchr(pending_input, '\n', pending_length));
-  int length = static_cast<int>(end - pending_input);
+  PendingText& pending = Pending();
+  char* end = static_cast<char*>(std::memchr(pending.text, '\n', pending.length));
+  int length = static_cast<int>(end - pending.text);
   int kept = length < kInputLineSize - 1 ? length : kInputLineSize - 1;
-  std::memcpy(destination, pending_input, kept);
+  std::memcpy(destination, pending.text, kept);
   destination[kept] = '\0';
   char* cr = static_cast<char*>(std::memchr(destination, '\r', kept));
   if (cr) *cr = ' ';
-  int rest = pending_length - length - 1;
-  std::memmove(pending_input, end + 1, rest);
-  pending_length = rest;
-  pending_input[pending_length] = '\0';
+  int rest = pending.length - length - 1;
+  std::memmove(pending.text, end + 1, rest);
+  pending.length = rest;
+  pending.text[pending.length] = '\0';
 }
 
 void FlushLog() {
@@ -82,7 +105,10 @@ void FlushLog() {
 }  // namespace
 
 void SetInputStream(FILE* stream, int source) {
-  if (stream == nullptr || stream == stdin) {
+  if (stream == nullptr) stream = stdin;
+  // A file that is done or replaced takes what was read of it along.
+  if (stream != input_stream) Empty(file_pending);
+  if (stream == stdin) {
     input_stream = stdin;
     input_stream_source = kFromStandardInput;
   } else {
@@ -97,7 +123,8 @@ void SetInputLine(const char* text) {
 
 int FillInputBuffer() {
   char chunk[kInputReadSize];
-  int space = kPendingInputSize - 1 - pending_length;
+  PendingText& pending = Pending();
+  int space = kPendingInputSize - 1 - pending.length;
   if (space <= 0) return 1;
   int wanted = space < kInputReadSize ? space : kInputReadSize;
   ssize_t count;
@@ -113,7 +140,7 @@ int FillInputBuffer() {
     return 1;
   }
   // The end of the stream. An unfinished last line is still a line.
-  if (partial_length > 0) {
+  if (pending.partial > 0) {
     AppendInput("\n", 1);
     return 1;
   }
@@ -149,9 +176,7 @@ int TakeInputLine(int wait, char* destination) {
 }
 
 void ClearInputBuffer() {
-  pending_length = 0;
-  partial_length = 0;
-  pending_input[0] = '\0';
+  Empty(Pending());
 }
 
 namespace {
@@ -171,8 +196,8 @@ int IsInputPending() {
   // A closed interface: the handler stops the search so the loop can end.
   if (OutputFailed()) return 1;
   if (!InputCanBePolled()) return 0;
-  // The lines of a command file are the main loop's, not the search's.
-  if (input_stream != stdin) return 0;
+  // A file is always ready: its next read returns lines or its end at once.
+  if (input_stream != stdin) return 1;
   if (LineWaiting()) return 1;
   // After the end only a search without an end of its own is told, so
   // that it stops.
@@ -196,10 +221,12 @@ void HandleInputWhileSearching(int ply) {
     }
     if (!LineWaiting()) {
       if (!IsInputPending()) break;
-      if (standard_input_ended || FillInputBuffer() == 0) {
+      const bool from_file = input_stream != stdin;
+      if ((!from_file && standard_input_ended) || FillInputBuffer() == 0) {
         // Nothing more will come: a search without an end of its own stops
-        // so that the main loop meets the end of input.
-        if (standard_input_ended && (shared->pondering || analyze_mode)) {
+        // so that the main loop meets the end of input. At the end of a
+        // file standard input is read again from the next poll on.
+        if (!from_file && standard_input_ended && (shared->pondering || analyze_mode)) {
           shared->abort_search = 1;
           search_input_status = 2;
         }

@@ -9,6 +9,8 @@ constexpr int kPendingInputSize = 4352;  // bytes read but not yet taken as line
 constexpr int kInputLineSize = 512;      // a line holds at most 511 characters
 constexpr int kInputReadSize = 512;      // bytes asked for by one read
 
+// Standard input's text read but not yet taken as lines. The file being read
+// (rc file or "input" file) has a buffer of its own.
 extern char pending_input[kPendingInputSize];
 extern char input_line[kInputLineSize];
 // The stream lines are read from: standard input, the rc file or an "input"
@@ -24,12 +26,13 @@ extern int search_input_status;
 extern int standard_input_ended;
 
 // Makes stream the input stream (standard input when null). A file stream
-// that is replaced is not closed here.
+// that is replaced is not closed here; what was read of it is dropped, while
+// standard input keeps its pending lines for when it is read again.
 void SetInputStream(FILE* stream, int source);
 // Copies text into input_line, cut to 511 characters.
 void SetInputLine(const char* text);
 
-// One read of at most 512 bytes from the input stream into pending_input:
+// One read of at most 512 bytes from the input stream into its pending text:
 // 1 when bytes came, 0 at the end of the stream (a file stream is closed and
 // standard input becomes the stream again).
 int FillInputBuffer();
@@ -37,10 +40,11 @@ int FillInputBuffer();
 // 0 when none is complete (wait 0 only), -1 at the end of the stream (wait
 // non-zero only).
 int TakeInputLine(int wait, char* destination);
-// Empties pending_input.
+// Empties the pending text of the current input stream.
 void ClearInputBuffer();
 
-// Non-zero when a line of input is waiting.
+// Non-zero when a line of input is waiting; always while a file is the
+// input stream, whose next read never waits.
 int IsInputPending();
 // 1 when a running search can see input arrive: in xboard or chess-server
 // mode, or at a console whose standard input is a terminal, outside batch

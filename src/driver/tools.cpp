@@ -202,7 +202,7 @@ void RunBenchmark() {
   PrintMasked(kAlwaysShown, "Raw nodes per second: %" PRIu64 "\n", speed);
   PrintMasked(kAlwaysShown, "Total elapsed time: %d\n", static_cast<int>(seconds));
 
-  SetInputStream(stdin, kFromStandardInput);
+  // The input stream stays: a command file that ran "bench" goes on after it.
   exitcnt = 99;
   shared->search_time = kept_search_time;
   search_depth_limit = kept_depth_limit;

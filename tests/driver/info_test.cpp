@@ -615,4 +615,57 @@ TEST(CommandFiles, ExitEndsAnInputFile) {
   EXPECT_EQ(engine.output().find("white       black"), std::string::npos) << engine.output();
 }
 
+// Each stream keeps what was read of it: lines typed before "input" wait
+// until the file is done, and "exit" in the file drops only the rest of it.
+TEST(CommandFiles, StandardInputGoesOnWhereItStoppedAfterTheFile) {
+  EngineProcess engine;
+  engine.WriteFile("first.txt", "savepos from_first.txt\n");
+  engine.WriteFile("second.txt", "savepos from_second.txt\nexit\nsavepos dropped.txt\n");
+  engine.Start();
+  engine.Send(
+      "input first.txt\nsavepos typed_one.txt\ninput second.txt\n"
+      "savepos typed_two.txt\nquit\n");
+  EXPECT_EQ(engine.Wait(), 0);
+  for (const char* name : {"from_first.txt", "typed_one.txt", "from_second.txt", "typed_two.txt"})
+    EXPECT_TRUE(engine.Exists(name)) << name;
+  EXPECT_FALSE(engine.Exists("dropped.txt"));
+}
+
+// "input" while the engine analyses or ponders: the search's poll sees the
+// file, its lines run, and the interface is heard again afterwards.
+TEST(CommandFiles, AnInputFileDuringAnalysisOrPonderingRunsAndReturns) {
+  {
+    EngineProcess engine;
+    engine.WriteFile("s.txt", "sd 3\nping 5\n");
+    engine.Start();
+    engine.Send("xboard\nprotover 2\nanalyze\ninput s.txt\nexit\nquit\n");
+    EXPECT_EQ(engine.Wait(15), 0) << engine.output();
+    EXPECT_NE(engine.output().find("pong 5\n"), std::string::npos) << engine.output();
+  }
+  {
+    EngineProcess engine;
+    engine.WriteFile("s.txt", "ping 6\n");
+    engine.Start();
+    engine.Send("xboard\nprotover 2\nnew\nhard\nst 1\ne4\n");
+    ASSERT_TRUE(engine.ReadUntil("move ", 20)) << engine.output();
+    engine.Send("input s.txt\n");
+    EXPECT_TRUE(engine.ReadUntil("pong 6\n", 10)) << engine.output();
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(10), 0) << engine.output();
+  }
+}
+
+// "bench" in a command file: the benchmark runs, then the file goes on.
+TEST(CommandFiles, ACommandFileGoesOnAfterItsBenchSlow) {
+  EngineProcess engine;
+  engine.WriteFile("commands.txt", "bench\nsavepos after.txt\ninfo\n");
+  engine.Start();
+  engine.Send("input commands.txt\n");
+  EXPECT_TRUE(engine.ReadUntil("Ostrak version 20.14\n", 120)) << engine.output();
+  engine.Send("quit\n");
+  EXPECT_EQ(engine.Wait(), 0);
+  EXPECT_NE(engine.output().find("Total nodes: "), std::string::npos);
+  EXPECT_TRUE(engine.Exists("after.txt"));
+}
+
 }  // namespace

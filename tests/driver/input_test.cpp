@@ -135,8 +135,8 @@ TEST_F(PipedInput, AFileEndsBackAtStandardInput) {
   std::fclose(file);
   SetInputStream(std::fopen(name.c_str(), "r"), kFromInputFile);
   EXPECT_EQ(input_stream_source, kFromInputFile);
-  // The search leaves the lines of a command file to the main loop.
-  EXPECT_EQ(IsInputPending(), 0);
+  // A file is always ready: the search's poll sees its lines.
+  EXPECT_NE(IsInputPending(), 0);
   Send("typed\n");
   EXPECT_EQ(Take(), "first");
   EXPECT_EQ(Take(), "second");
