@@ -630,6 +630,23 @@ int CommandEgtb(SearchBlock* block) {
 
 namespace {
 
+// Whether the list that "tbpath" would store is too long for the setting: a
+// cut list would name other directories. The path word is measured in the
+// line itself, as its word buffer holds only its start.
+bool TablebaseListTooLong() {
+  const char* delimiters = " \t=";
+  const char* word = input_line + std::strspn(input_line, delimiters);
+  word += std::strcspn(word, delimiters);
+  word += std::strspn(word, delimiters);
+  size_t length = std::strcspn(word, delimiters);
+  const char* open = static_cast<const char*>(std::memchr(word, '(', length));
+  if (open) {
+    const char* close = static_cast<const char*>(std::memchr(open, ')', length - (open - word)));
+    if (close) length = static_cast<size_t>(close - word) - 1;
+  }
+  return length >= sizeof tablebase_path;
+}
+
 // The four path rows: the command word chooses the path by containing its
 // whole name, so a leading part selects the row but stores nothing.
 int SetPath() {
@@ -641,6 +658,11 @@ int SetPath() {
   nargs = SplitIntoArguments(input_line, args, " \t=");
   if (nargs < 2) {
     std::printf("usage:  bookpath|perspath|logpath|tbpath <path>\n");
+    return kCommandDone;
+  }
+  if (std::strstr(word, "tbpath") && TablebaseListTooLong()) {
+    PrintMasked(kAlwaysShown, "ERROR, tbpath is longer than %d characters, ignored\n",
+                static_cast<int>(sizeof tablebase_path) - 1);
     return kCommandDone;
   }
   const char* path = args[1];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 struct SearchBlock;
 
@@ -9,6 +10,11 @@ struct SearchBlock;
 // score, from the side to move's view, is then written into *value. 0 when no
 // table covers it (*value untouched).
 int ProbeEndgameTablebase(SearchBlock* block, int ply, int wtm, int* value);
+
+// The stored value of entry `index` of a table side (0 the first group to
+// move, 1 the second), widened to 16 bits: positive a win, negative a loss, 0
+// a draw; 32767 when it is missing or cannot be read.
+int ReadTablebaseValue(int table, int side, uint64_t index);
 
 // The operations of the tablebase commands.
 //
