@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "tablebases/index_support.h"
 #include "tablebases/placement.h"
+#include "tools/tb_positions.h"
 
 namespace {
 
@@ -63,6 +68,140 @@ TEST_F(IndexFunctions, WorkedIndices) {
       for (int flip = 0; flip < 2; ++flip) {
         EXPECT_EQ(IndexOf(w.table, w.side, w.first, w.second, ep, flip), w.index)
             << w.table << " side " << w.side << " " << w.first << " / " << w.second;
+      }
+    }
+  }
+}
+
+using tbpositions::Man;
+using tbpositions::Position;
+
+// A board symmetry: files mirrored (x & 7), ranks mirrored (x & 56), then
+// transposed in the diagonal a1-h8 when t is set.
+int Map(int square, int x, bool t) {
+  int s = square ^ x;
+  return t ? (s & 7) << 3 | s >> 3 : s;
+}
+Position MapPosition(const Position& p, const std::vector<Man>& men, int x, bool t) {
+  Position q = p;
+  for (const Man& m : men) q.at(m) = Map(p.at(m), x, t);
+  return q;
+}
+
+uint64_t Index(int n, int side, const Position& p, int ep = kNoEnPassant, int flip = 0) {
+  return tablebase_catalogue[n].index_function[side](p.list[0], p.list[1], ep, flip);
+}
+
+TEST_F(IndexFunctions, SymmetriesAndLikeMen) {
+  std::mt19937 rng(14);
+  for (int n = 1; n <= kTableCount; ++n) {
+    if (MaterialOf(n).pawns) continue;
+    std::vector<Man> men = tbpositions::MenOf(n);
+    for (int side = 0; side < 2; ++side) {
+      for (int trial = 0; trial < 40; ++trial) {
+        Position p = tbpositions::RandomLegal(rng, men, side);
+        uint64_t index = Index(n, side, p);
+        ASSERT_LT(index, tablebase_catalogue[n].entries[side]) << kTableNames[n];
+        int K = p.list[0].square[kKingSlot], k = p.list[1].square[kKingSlot];
+        // Kings on one long diagonal: the men's mirror in it is a position
+        // of its own, with an index of its own.
+        bool main_diagonal = (K & 7) == (K >> 3) && (k & 7) == (k >> 3);
+        bool other_diagonal = (K & 7) + (K >> 3) == 7 && (k & 7) + (k >> 3) == 7;
+        uint64_t mirrored = main_diagonal    ? Index(n, side, MapPosition(p, men, 0, true))
+                            : other_diagonal ? Index(n, side, MapPosition(p, men, 63, true))
+                                             : index;
+        for (int x : {0, 7, 56, 63}) {
+          for (bool t : {false, true}) {
+            uint64_t i = Index(n, side, MapPosition(p, men, x, t));
+            if (i != index) {
+              EXPECT_EQ(i, mirrored) << kTableNames[n] << " side " << side;
+              EXPECT_TRUE(main_diagonal || other_diagonal) << kTableNames[n];
+            }
+          }
+        }
+        // Like men in their slots in any order.
+        for (int g = 0; g < 2; ++g) {
+          for (int first = 3; first < 15; first += 3) {
+            Position q = p;
+            std::swap(q.list[g].square[first], q.list[g].square[first + 1]);
+            std::swap(q.list[g].square[first + 1], q.list[g].square[first + 2]);
+            Position r = p;
+            std::swap(r.list[g].square[first], r.list[g].square[first + 1]);
+            int kind = Knight + (first - 3) / 3;
+            int count = MaterialOf(n).group[g].men[kind];
+            if (count == 2) {
+              EXPECT_EQ(Index(n, side, r), index) << kTableNames[n];
+            }
+            if (count == 3) {
+              EXPECT_EQ(Index(n, side, q), index) << kTableNames[n];
+              EXPECT_EQ(Index(n, side, r), index) << kTableNames[n];
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(IndexFunctions, SymmetricTablesNumberFromTheMover) {
+  std::mt19937 rng(15);
+  int tables = 0;
+  for (int n = 1; n <= kTableCount; ++n) {
+    if (!(tablebase_catalogue[n].flags & SymmetricMaterial)) continue;
+    ++tables;
+    std::vector<Man> men = tbpositions::MenOf(n);
+    const TablebaseDescriptor& d = tablebase_catalogue[n];
+    for (int trial = 0; trial < 200; ++trial) {
+      int flip = trial & 1;
+      Position p = tbpositions::RandomLegal(rng, men, 1, flip);
+      EXPECT_EQ(d.index_function[1](p.list[0], p.list[1], kNoEnPassant, flip),
+                d.index_function[0](p.list[1], p.list[0], kNoEnPassant, 1 - flip))
+          << kTableNames[n];
+    }
+  }
+  EXPECT_EQ(tables, 19);
+}
+
+// Positions no index function may number: they get an index that no table
+// side holds, and no table is read outside its bounds to get it.
+TEST_F(IndexFunctions, ImpossiblePositionsAreRefused) {
+  std::mt19937 rng(16);
+  for (int n = 1; n <= kTableCount; ++n) {
+    const TablebaseDescriptor& d = tablebase_catalogue[n];
+    std::vector<Man> men = tbpositions::MenOf(n);
+    for (int side = 0; side < 2; ++side) {
+      for (int trial = 0; trial < 20; ++trial) {
+        Position p = tbpositions::RandomLegal(rng, men, side);
+        int& K = p.list[side].square[kKingSlot];
+        int& k = p.list[1 - side].square[kKingSlot];
+        auto refused = [&](const Position& q, const char* what) {
+          uint64_t index = Index(n, side, q);
+          EXPECT_EQ(index, kIndexRefused) << kTableNames[n] << " side " << side << ": " << what;
+          EXPECT_FALSE(IndexInTable(d, side, index));
+        };
+        // Kings side by side, and on one square.
+        for (int step : {1, -1, 8, -8, 9, -9, 7, -7}) {
+          int s = K + step;
+          if (s < 0 || s > 63 || tbpositions::Distance(s, K) != 1) continue;
+          Position q = p;
+          q.list[1 - side].square[kKingSlot] = s;
+          refused(q, "adjacent kings");
+        }
+        Position same = p;
+        same.list[1 - side].square[kKingSlot] = K;
+        refused(same, "kings on one square");
+        // A man of the mover where it gives check by contact or a jump.
+        for (const Man& m : men) {
+          if (m.group != side || m.kind == tbpositions::kKingKind) continue;
+          for (int s = 0; s < 64; ++s) {
+            bool up = m.group == 0;
+            bool contact = tbpositions::Distance(s, k) == 1 || m.kind == Knight;
+            if (s == K || !contact || !tbpositions::Attacks(m.kind, s, k, 0, up)) continue;
+            Position q = p;
+            q.at(m) = s;
+            refused(q, "a man giving check");
+          }
+        }
       }
     }
   }
