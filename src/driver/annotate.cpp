@@ -49,6 +49,7 @@ struct AnnotationRun {
   int kept_depth = 0;            // search_depth_limit before the run
   int search0_depth = 0;         // depth reached by the last all-moves search 0
   bool white_annotated = false;  // the current White move line was closed
+  int games = 0;                 // games written into the document so far
 };
 
 // Word buffers for the run's own split of the command line.
@@ -70,6 +71,79 @@ bool AppendText(char* text, int size, int* length, const char* format, ...) {
   std::memcpy(text + *length, piece, n + 1);
   *length += n;
   return true;
+}
+
+// A text of the game as it must stand in the document: HTML gets its markup
+// characters as entities, LaTeX its special characters escaped; PGN takes
+// the text as it is. The result lives in one of a few rotating buffers, so
+// that one line may hold several escaped texts.
+const char* DocumentText(int form, const char* text) {
+  static char buffers[8][2048];
+  static int next = 0;
+  if (form == kFormPgn) return text;
+  char* out = buffers[next];
+  next = (next + 1) % 8;
+  int length = 0;
+  const int room = static_cast<int>(sizeof buffers[0]) - 1;
+  for (const char* c = text; *c != '\0'; c++) {
+    char single[2] = {*c, '\0'};
+    const char* piece = single;
+    if (form == kFormHtml) {
+      switch (*c) {
+        case '&':
+          piece = "&amp;";
+          break;
+        case '<':
+          piece = "&lt;";
+          break;
+        case '>':
+          piece = "&gt;";
+          break;
+        case '"':
+          piece = "&quot;";
+          break;
+      }
+    } else {
+      switch (*c) {
+        case '#':
+          piece = "\\#";
+          break;
+        case '$':
+          piece = "\\$";
+          break;
+        case '%':
+          piece = "\\%";
+          break;
+        case '&':
+          piece = "\\&";
+          break;
+        case '_':
+          piece = "\\_";
+          break;
+        case '{':
+          piece = "\\{";
+          break;
+        case '}':
+          piece = "\\}";
+          break;
+        case '~':
+          piece = "\\textasciitilde{}";
+          break;
+        case '^':
+          piece = "\\textasciicircum{}";
+          break;
+        case '\\':
+          piece = "\\textbackslash{}";
+          break;
+      }
+    }
+    const int n = static_cast<int>(std::strlen(piece));
+    if (length + n > room) break;
+    std::memcpy(out + length, piece, n);
+    length += n;
+  }
+  out[length] = '\0';
+  return out;
 }
 
 bool IsResultToken(const char* token) {
@@ -94,7 +168,8 @@ void WriteAnnotatedSideSentence(const AnnotationRun& run, bool braces) {
   const char* open = braces ? "{" : "";
   const char* close = braces ? "}" : "";
   if (run.player_name)
-    std::fprintf(run.out, "%sannotating for player %s%s%s\n", open, run.colour, close, run.le);
+    std::fprintf(run.out, "%sannotating for player %s%s%s\n", open,
+                 DocumentText(run.form, run.colour), close, run.le);
   else if (BothColours(run))
     std::fprintf(run.out, "%sannotating both black and white moves.%s%s\n", open, close, run.le);
   else if (ColourHolds(run, 'b'))
@@ -103,26 +178,31 @@ void WriteAnnotatedSideSentence(const AnnotationRun& run, bool braces) {
     std::fprintf(run.out, "%sannotating only white moves.%s%s\n", open, close, run.le);
 }
 
-void WriteGameHeading(const AnnotationRun& run) {
+void WriteGameHeading(AnnotationRun& run) {
   FILE* out = run.out;
   const char* le = run.le;
+  auto text = [&run](const char* value) { return DocumentText(run.form, value); };
   if (run.form == kFormLatex) {
-    std::fprintf(out, "\\textbf{\\sc %s %s -- %s %s}%s\n", pgn_white, pgn_white_elo, pgn_black,
-                 pgn_black_elo, le);
-    std::fprintf(out, "{\\em %s, %s}%s\n", pgn_site, pgn_date, le);
-    std::fprintf(out, "{\\small %s, Round: %s}%s\n", pgn_event, pgn_round, le);
-    std::fprintf(out, "\\begin{mainline}{%s}{Ostrak v%s}\n", pgn_result, version_text);
+    // The games of one document stand apart.
+    if (run.games > 0) std::fprintf(out, "\n\n");
+    run.games++;
+    std::fprintf(out, "\\textbf{\\sc %s %s -- %s %s}%s\n", text(pgn_white), text(pgn_white_elo),
+                 text(pgn_black), text(pgn_black_elo), le);
+    std::fprintf(out, "{\\em %s, %s}%s\n", text(pgn_site), text(pgn_date), le);
+    std::fprintf(out, "{\\small %s, Round: %s}%s\n", text(pgn_event), text(pgn_round), le);
+    std::fprintf(out, "\\begin{mainline}{%s}{Ostrak v%s}\n", text(pgn_result), version_text);
     return;
   }
-  std::fprintf(out, "[Event \"%s\"]%s\n", pgn_event, le);
-  std::fprintf(out, "[Site \"%s\"]%s\n", pgn_site, le);
-  std::fprintf(out, "[Date \"%s\"]%s\n", pgn_date, le);
-  std::fprintf(out, "[Round \"%s\"]%s\n", pgn_round, le);
-  std::fprintf(out, "[White \"%s\"]%s\n", pgn_white, le);
-  std::fprintf(out, "[WhiteElo \"%s\"]%s\n", pgn_white_elo, le);
-  std::fprintf(out, "[Black \"%s\"]%s\n", pgn_black, le);
-  std::fprintf(out, "[BlackElo \"%s\"]%s\n", pgn_black_elo, le);
-  std::fprintf(out, "[Result \"%s\"]%s\n", pgn_result, le);
+  run.games++;
+  std::fprintf(out, "[Event \"%s\"]%s\n", text(pgn_event), le);
+  std::fprintf(out, "[Site \"%s\"]%s\n", text(pgn_site), le);
+  std::fprintf(out, "[Date \"%s\"]%s\n", text(pgn_date), le);
+  std::fprintf(out, "[Round \"%s\"]%s\n", text(pgn_round), le);
+  std::fprintf(out, "[White \"%s\"]%s\n", text(pgn_white), le);
+  std::fprintf(out, "[WhiteElo \"%s\"]%s\n", text(pgn_white_elo), le);
+  std::fprintf(out, "[Black \"%s\"]%s\n", text(pgn_black), le);
+  std::fprintf(out, "[BlackElo \"%s\"]%s\n", text(pgn_black_elo), le);
+  std::fprintf(out, "[Result \"%s\"]%s\n", text(pgn_result), le);
   std::fprintf(out, "[Annotator \"Ostrak v%s\"]%s\n", version_text, le);
   WriteAnnotatedSideSentence(run, true);
   std::fprintf(out, "{using a scoring margin of %s pawns.}%s\n", FormatScoreCompact(run.margin, 1),
@@ -311,13 +391,13 @@ void SearchSuggestedMove(AnnotationRun& run, SearchBlock* root, Move suggested, 
                run.le);
 }
 
-// The text after a game's last move.
+// The text after a game's last move. The document's footer follows the last
+// game only.
 void WriteGameEnd(const AnnotationRun& run, SearchBlock* root) {
   FILE* out = run.out;
-  std::fprintf(out, "\n       %s %s\n", pgn_result, run.le);
+  std::fprintf(out, "\n       %s %s\n", DocumentText(run.form, pgn_result), run.le);
   if (run.form == kFormHtml) {
     std::fprintf(out, "%s\n", run.le);
-    WriteHtmlFooter(out);
   } else if (run.form == kFormLatex) {
     WriteLatexDiagram(root, wtm, out);
     std::fprintf(out, "\\end{mainline}\n");
@@ -327,7 +407,6 @@ void WriteGameEnd(const AnnotationRun& run, SearchBlock* root) {
                  run.le);
     std::fprintf(out, "search time limit is %s%s\n", FormatClockCompact(run.time_limit), run.le);
     std::fprintf(out, " } \\end{flushright}");
-    WriteLatexFooter(out);
   }
 }
 
@@ -518,6 +597,10 @@ void AnnotateGame() {
   run.search0_depth = search_depth_limit;
 
   AnnotateFile(run);
+  // One document: the footer once, after every game, also when a refusal
+  // ended the run early.
+  if (run.form == kFormHtml) WriteHtmlFooter(run.out);
+  if (run.form == kFormLatex) WriteLatexFooter(run.out);
 
   // Every way out of a run, a refused colour or player name included,
   // leaves the settings as a finished run does.
@@ -553,7 +636,7 @@ void WriteHtmlHeader(const char* title, FILE* file) {
   std::fprintf(file, "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"\n");
   std::fprintf(file, "          \"http://www.w3.org/TR/REC-html40/loose.dtd\">\n");
   std::fprintf(file, "<HTML>\n");
-  std::fprintf(file, "<HEAD><TITLE>%s</TITLE>\n", title);
+  std::fprintf(file, "<HEAD><TITLE>%s</TITLE>\n", DocumentText(kFormHtml, title));
   std::fprintf(file, "<LINK rev=\"made\" href=\"mailto:ostrak@localhost\"></HEAD>\n");
   std::fprintf(file,
                "<BODY BGColor=\"#ffffff\" text=\"#000000\" link=\"#0000ee\" vlink=\"#551a8b\">\n");

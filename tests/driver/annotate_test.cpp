@@ -4,6 +4,7 @@
 #include "driver/annotate.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -378,6 +379,102 @@ TEST_F(Annotate, RefusalsEndTheRunAndRestoreItsSettings) {
   EXPECT_EQ(RunCaptured("annotateh " + game + " b 4 0.5 1").result, kCommandBusy);
   shared->thinking = 0;
   EXPECT_FALSE(FileExists(game + ".html"));
+}
+
+// Two games whose tags hold markup and TeX characters.
+const char* const kTwoGames =
+    "[Event \"Club <night> & more\"]\n"
+    "[Site \"Room_1 #2 $5 50% {x} ~y^ \\\"]\n"
+    "[White \"<script>alert(1)</script>\"]\n"
+    "[Black \"A & B\"]\n"
+    "[WhiteElo \"1\"]\n[BlackElo \"2\"]\n"
+    "[Result \"1-0\"]\n\n"
+    "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n"
+    "[Event \"Second\"]\n[White \"C\"]\n[Black \"D\"]\n[WhiteElo \"3\"]\n[BlackElo \"4\"]\n"
+    "[Result \"0-1\"]\n\n"
+    "1. f3 e5 2. g4 Qh4# 0-1\n";
+
+// Runs a program through the shell; its exit code, with what it printed on
+// both streams in `output`.
+int RunProgram(const std::string& command, std::string* output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  output->clear();
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ProgramExists(const std::string& name) {
+  std::string output;
+  return RunProgram("command -v " + name + " >/dev/null", &output) == 0;
+}
+
+// Every text the HTML writer copies from the game is escaped, and several
+// games make one document: the header once, every game, the footer once.
+TEST_F(Annotate, HtmlOfSeveralGamesIsOneWellFormedDocument) {
+  const std::string games = directory + "/games&\"1\".pgn";
+  WriteWholeFile(games, kTwoGames);
+  RunCaptured("annotateh " + games + " wb 1-9 0.5 1");
+  const std::string out = ReadWholeFile(games + ".html");
+  EXPECT_EQ(out.find("<script>"), std::string::npos) << out;
+  for (const char* line : {
+           "[Event \"Club &lt;night&gt; &amp; more\"]<br>\n",
+           "[White \"&lt;script&gt;alert(1)&lt;/script&gt;\"]<br>\n",
+           "[Black \"A &amp; B\"]<br>\n",
+           "games&amp;&quot;1&quot;.pgn.html</TITLE>\n",
+       })
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  EXPECT_EQ(Occurrences(out, "<HTML>"), 1);
+  EXPECT_EQ(Occurrences(out, "<BODY "), 1);
+  EXPECT_EQ(Occurrences(out, "</BODY>"), 1);
+  EXPECT_EQ(Occurrences(out, "[Event "), 2);
+  const std::string end = "\n       0-1 <br>\n<br>\n</BODY>\n</HTML>\n";
+  ASSERT_GE(out.size(), end.size());
+  EXPECT_EQ(out.substr(out.size() - end.size()), end);
+
+  if (!ProgramExists("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  std::string report;
+  EXPECT_EQ(RunProgram("xmllint --html --noout '" + directory + "'/games*.html", &report), 0);
+  EXPECT_EQ(report, "");
+}
+
+// The LaTeX writer escapes TeX's special characters and puts every game
+// into one document, which compiles where LaTeX and the chess12 package are
+// installed.
+TEST_F(Annotate, LatexOfSeveralGamesIsOneDocument) {
+  const std::string games = directory + "/games.pgn";
+  WriteWholeFile(games, kTwoGames);
+  RunCaptured("annotatet " + games + " wb 1-9 0.5 1");
+  const std::string out = ReadWholeFile(games + ".tex");
+  EXPECT_NE(out.find("{\\em Room\\_1 \\#2 \\$5 50\\% \\{x\\} \\textasciitilde{}y"
+                     "\\textasciicircum{} \\textbackslash{}, "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" 1 -- A \\& B 2}\\\\\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("{\\small Club <night> \\& more, Round: "), std::string::npos) << out;
+  EXPECT_EQ(Occurrences(out, "\\begin{document}"), 1);
+  EXPECT_EQ(Occurrences(out, "\\end{document}"), 1);
+  EXPECT_EQ(Occurrences(out, "\\begin{mainline}"), 2);
+  EXPECT_EQ(Occurrences(out, "\\end{flushright}"), 2);
+  EXPECT_NE(out.find(" } \\end{flushright}\n\n\\textbf{\\sc C 3 -- D 4}"), std::string::npos)
+      << out;
+  const std::string end = " } \\end{flushright}\n\n\\end{document}\n";
+  ASSERT_GE(out.size(), end.size());
+  EXPECT_EQ(out.substr(out.size() - end.size()), end);
+
+  std::string found;
+  if (!ProgramExists("pdflatex") || !ProgramExists("kpsewhich") ||
+      RunProgram("kpsewhich chess.sty bdfchess.sty | wc -l | grep -qx 2", &found) != 0)
+    GTEST_SKIP() << "no LaTeX with the chess12 package installed";
+  std::string report;
+  EXPECT_EQ(RunProgram("cd '" + directory +
+                           "' && pdflatex -interaction=nonstopmode -halt-on-error games.pgn.tex",
+                       &report),
+            0)
+      << report;
 }
 
 TEST(AnnotateSymbols, ScoresFromWhitesViewChooseTheSymbol) {
