@@ -9,8 +9,16 @@
 #include "book/book.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "position/position.h"
 #include "search/records.h"
+
+namespace {
+
+// A weight far above this would only drown the other three.
+constexpr double kMaxBookWeight = 1000.0;
+
+}  // namespace
 
 void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
   const char* option = words[1];
@@ -41,7 +49,10 @@ void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
       PrintMasked(kAlwaysShown, "usage:  book random <n>\n");
       return;
     }
-    book_random = std::atoi(words[2]);
+    int64_t random = 0;
+    // Every other number is answered below; past 64 bits it is one of them.
+    if (!ReadInteger(words[2], INT32_MIN, INT32_MAX, &random)) random = 2;
+    book_random = static_cast<int>(random);
     if (book_random == 0)
       PrintMasked(kAlwaysShown, "play best book line after search.\n");
     else if (book_random == 1)
@@ -53,7 +64,7 @@ void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
       PrintMasked(kAlwaysShown, "usage:  book trigger <n>\n");
       return;
     }
-    book_trigger = std::atoi(words[2]);
+    if (!IntegerArgument(words[2], "book trigger", 0, INT32_MAX, &book_trigger)) return;
     PrintMasked(kAlwaysShown, "search book moves if the most popular was not played\n");
     PrintMasked(kAlwaysShown, "at least %d times.\n", book_trigger);
   } else if (std::strcmp(option, "width") == 0) {
@@ -61,7 +72,7 @@ void ExecuteBookCommand(SearchBlock* block, int count, char** words) {
       PrintMasked(kAlwaysShown, "usage:  book width <n>\n");
       return;
     }
-    book_width = std::atoi(words[2]);
+    if (!IntegerArgument(words[2], "book width", 1, INT32_MAX, &book_width)) return;
     PrintMasked(kAlwaysShown, "choose from %d best moves.\n", book_width);
   } else {
     PrintMasked(kAlwaysShown, "usage:  book [option] [filename] [maxply] [minplay]\n");
@@ -78,7 +89,9 @@ int CommandBookWeights(SearchBlock* block) {
   }
   // A weight word without a value changes nothing.
   if (nargs < 3) return kCommandDone;
-  float value = static_cast<float>(std::atof(args[2]));
+  double weight = 0.0;
+  if (!DecimalArgument(args[2], "bookw weight", 0.0, kMaxBookWeight, &weight)) return kCommandDone;
+  const float value = static_cast<float>(weight);
   if (std::strcmp(args[1], "freq") == 0)
     book_weight_freq = value;
   else if (std::strcmp(args[1], "eval") == 0)

@@ -14,6 +14,7 @@
 #include "book/book.h"
 #include "driver/commands.h"
 #include "driver/game.h"
+#include "driver/numbers.h"
 #include "search/records.h"
 #include "search/search.h"
 
@@ -391,7 +392,7 @@ void LearnBook(SearchBlock* block, int value, int depth, int use_value, int kind
 
 int CommandLearn(SearchBlock* block) {
   if (nargs == 2) {
-    learning = std::atoi(args[1]);
+    if (!IntegerArgument(args[1], "learn", 0, 7, &learning)) return kCommandDone;
     PrintMasked(kGeneralClass,
                 (learning & 1) ? "book learning enabled\n" : "book learning disabled\n");
     PrintMasked(kGeneralClass,
@@ -399,8 +400,13 @@ int CommandLearn(SearchBlock* block) {
     PrintMasked(kGeneralClass,
                 (learning & 2) ? "position learning enabled\n" : "position learning disabled\n");
   } else if (nargs == 3) {
-    learning_trigger = static_cast<int>(std::atof(args[1]) * 100);
-    learning_cutoff = static_cast<int>(std::atof(args[2]) * 100);
+    // In pawns; beyond 300 they would pass the mate scores.
+    double trigger = 0.0, cutoff = 0.0;
+    if (!DecimalArgument(args[1], "learn trigger", -300.0, 300.0, &trigger) ||
+        !DecimalArgument(args[2], "learn cutoff", -300.0, 300.0, &cutoff))
+      return kCommandDone;
+    learning_trigger = static_cast<int>(trigger * 100);
+    learning_cutoff = static_cast<int>(cutoff * 100);
     PrintMasked(kGeneralClass, "learning trigger = %s\n", FormatScorePadded(learning_trigger, 1));
     PrintMasked(kGeneralClass, "learning cutoff = %s\n", FormatScorePadded(learning_cutoff, 1));
   }
@@ -412,8 +418,8 @@ int CommandStore(SearchBlock* block) {
     std::printf("usage:  store <value>\n");
     return kCommandDone;
   }
-  double pawns = std::atof(args[1]);
-  if (pawns > 32 || pawns < -32) {
+  double pawns = 0.0;
+  if (!ReadDecimal(args[1], -32.0, 32.0, &pawns)) {
     PrintMasked(kAlwaysShown, "ERROR.  -32 <= score <= 32 is an acceptable value\n");
     return kCommandDone;
   }

@@ -13,6 +13,7 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "driver/pgn.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
@@ -426,23 +427,37 @@ void StartAnnotatedGame(SearchBlock* root) {
   root->ply_state[1] = root->ply_state[0];
 }
 
-// Reads the run's arguments from the split words (count of them).
-void ReadRunArguments(AnnotationRun& run, int count) {
+// Reads the run's arguments from the split words (count of them); false, with
+// a message, when a number lies outside what a run can use.
+bool ReadRunArguments(AnnotationRun& run, int count) {
   CopyText(run.colour, sizeof run.colour, words[2]);
   run.player_name = std::strlen(run.colour) > 2;
 
   const char* moves = words[3];
   run.first = 1;
   run.last = std::strchr(moves, 'b') ? -1 : 999;
-  if (moves[0] != '\0' && moves[0] != '-') run.first = std::atoi(moves);
+  if (moves[0] != '\0' && moves[0] != '-' &&
+      !IntegerArgument(moves, "annotate moves", INT32_MIN, kMaxMoveNumber, &run.first))
+    return false;
   const char* dash = std::strchr(moves, '-');
-  if (dash && dash[1] >= '0' && dash[1] <= '9') run.last = std::atoi(dash + 1);
+  if (dash && dash[1] >= '0' && dash[1] <= '9' &&
+      !IntegerArgument(dash + 1, "annotate moves", 0, kMaxMoveNumber, &run.last))
+    return false;
 
-  run.margin = static_cast<int>(std::atof(words[4]) * pawn_value);
-  run.time_limit = 100 * std::atoi(words[5]);
-  run.nmoves = count > 6 ? std::atoi(words[6]) : 1;
+  // The margin in pawns and the time in seconds, as far as a search can use.
+  double margin = 0.0;
+  int seconds = 0;
+  if (!DecimalArgument(words[4], "annotate margin", -300.0, 300.0, &margin) ||
+      !IntegerArgument(words[5], "annotate time", 0, 6000000, &seconds))
+    return false;
+  run.margin = static_cast<int>(margin * pawn_value);
+  run.time_limit = 100 * seconds;
+  run.nmoves = 1;
+  if (count > 6 &&
+      !IntegerArgument(words[6], "annotate nmoves", -kMaxRootMoves, kMaxRootMoves, &run.nmoves))
+    return false;
   run.count = std::abs(run.nmoves);
-  if (run.count > kMaxRootMoves) run.count = kMaxRootMoves;
+  return true;
 }
 
 // Annotates the games of the open input file.
@@ -562,6 +577,7 @@ void AnnotateGame() {
   }
 
   AnnotationRun run;
+  if (!ReadRunArguments(run, count)) return;
   run.in = std::fopen(words[1], "r");
   if (run.in == nullptr) {
     PrintMasked(kAlwaysShown, "unable to open %s for input\n", words[1]);
@@ -588,7 +604,6 @@ void AnnotateGame() {
   if (run.form == kFormHtml) WriteHtmlHeader(output_name, run.out);
   if (run.form == kFormLatex) WriteLatexHeader(run.out);
 
-  ReadRunArguments(run, count);
   annotating = 1;
   run.kept_swindle = swindle_mode;
   swindle_mode = 0;

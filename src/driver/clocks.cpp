@@ -1,4 +1,5 @@
 // Clocks, time controls and search limits.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -7,11 +8,23 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "position/position.h"
 #include "search/records.h"
 #include "search/search.h"
 
 namespace {
+
+// The ranges of the clock and time-control arguments. A clock holds at most
+// 100,000 minutes (6e8 centiseconds), so that a clock plus a control plus an
+// increment still fits in a 32-bit field.
+constexpr int kMaxMinutes = 100000;
+constexpr int kMaxSeconds = kMaxMinutes * 60;
+constexpr int kMaxCentiseconds = kMaxSeconds * 100;
+constexpr int kMaxMoves = 100000;
+// Clock text is held at this value, beyond every range above, while it is
+// read, so that a long digit run cannot wrap.
+constexpr int64_t kClockTextCap = 1000000000;
 
 void Plain(const char* text) {
   std::printf("%s", text);
@@ -84,52 +97,87 @@ void PrintTimeControl() {
 }  // namespace
 
 int ParseClockText(const char* text) {
-  int total = 0, group = 0;
+  int64_t total = 0, group = 0;
   for (const char* c = text; *c != '\0'; c++) {
     if (*c >= '0' && *c <= '9') {
-      group = group * 10 + (*c - '0');
+      group = std::min(group * 10 + (*c - '0'), kClockTextCap);
     } else if (*c == ':') {
-      total = total * 60 + group;
+      total = std::min(total * 60 + group, kClockTextCap);
       group = 0;
     } else {
       PrintMasked(kAlwaysShown, "illegal character in time, please re-enter\n");
     }
   }
-  return total * 60 + group;
+  return static_cast<int>(std::min(total * 60 + group, kClockTextCap));
 }
+
+namespace {
+
+// Clock text of a row, at most `high` units.
+bool ClockTextArgument(const char* word, const char* what, int high, int* value) {
+  const int units = ParseClockText(word);
+  if (units > high) {
+    PrintOutOfRange(what, word, int64_t(0), int64_t(high));
+    return false;
+  }
+  *value = units;
+  return true;
+}
+
+// A clock after an addition, held inside its 32-bit field.
+int32_t ClockSum(int64_t a, int64_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+// Reads a row's argument that the row checks against a range of its own: a
+// number that no integer holds reads as the largest one.
+int64_t WideInteger(const char* word) {
+  int64_t value = 0;
+  if (!ReadInteger(word, INT64_MIN, INT64_MAX, &value))
+    value = word[0] == '-' ? INT64_MIN : INT64_MAX;
+  return value;
+}
+
+}  // namespace
 
 // A negative time (the "tt" test's way to end) is charged like any other and
 // so adds to the clock.
 void ChargeClock(int used, int side) {
   SharedState* s = shared;
   if (side) {
-    s->opponent_clock -= used < s->opponent_clock ? used : s->opponent_clock;
-    if (s->increment) s->opponent_clock += s->increment;
+    s->opponent_clock = ClockSum(s->opponent_clock, -std::min<int64_t>(used, s->opponent_clock));
+    if (s->increment) s->opponent_clock = ClockSum(s->opponent_clock, s->increment);
     return;
   }
-  s->engine_clock -= used < s->engine_clock ? used : s->engine_clock;
+  s->engine_clock = ClockSum(s->engine_clock, -std::min<int64_t>(used, s->engine_clock));
   if (s->moves_to_control - 1 != 0) {
     s->moves_to_control--;
   } else {
     if (s->sudden_death == 2) s->sudden_death = 1;
     s->moves_to_control = s->secondary_moves;
-    s->engine_clock += s->secondary_time;
-    s->opponent_clock += s->secondary_time;
+    s->engine_clock = ClockSum(s->engine_clock, s->secondary_time);
+    s->opponent_clock = ClockSum(s->opponent_clock, s->secondary_time);
     PrintMasked(kAlwaysShown, "time control reached\n");
   }
-  if (s->increment) s->engine_clock += s->increment;
+  if (s->increment) s->engine_clock = ClockSum(s->engine_clock, s->increment);
 }
 
 int CommandClock(SearchBlock* block) {
   SharedState* s = shared;
-  if (nargs > 1) s->engine_clock = ParseClockText(args[1]) * 6000;
+  int engine_minutes_given = 0, opponent_minutes_given = 0;
+  if (nargs > 1 && !ClockTextArgument(args[1], "clock minutes", kMaxMinutes, &engine_minutes_given))
+    return kCommandDone;
+  if (nargs > 2 &&
+      !ClockTextArgument(args[2], "clock minutes", kMaxMinutes, &opponent_minutes_given))
+    return kCommandDone;
+  if (nargs > 1) s->engine_clock = engine_minutes_given * 6000;
   if (s->engine_clock <= s->operator_time) {
     PrintMasked(kAlwaysShown, "ERROR:  remaining time less than operator time\n");
     PrintMasked(kAlwaysShown, "ERROR:  resetting operator time to 0:00.\n");
     PrintMasked(kAlwaysShown, "ERROR:  use \"operator n\" command to correct.\n");
     s->operator_time = 0;
   }
-  if (nargs > 2) s->opponent_clock = ParseClockText(args[2]) * 6000;
+  if (nargs > 2) s->opponent_clock = opponent_minutes_given * 6000;
   const unsigned engine_minutes = static_cast<unsigned>(s->engine_clock) / 6000;
   const unsigned opponent_minutes = static_cast<unsigned>(s->opponent_clock) / 6000;
   PrintMasked(kGeneralClass, "time remaining %3u:%02u (Ostrak)", engine_minutes / 60,
@@ -146,11 +194,15 @@ int CommandLevel(SearchBlock* block) {
     Plain("usage:  level <nmoves> <stime> <inc>\n");
     return kCommandDone;
   }
-  const int moves = std::atoi(args[1]);
-  const int time = std::atoi(args[2]) * 100;
+  int moves = 0, minutes = 0, increment = 0;
+  if (!IntegerArgument(args[1], "level moves", 0, kMaxMoves, &moves) ||
+      !IntegerArgument(args[2], "level minutes", 0, kMaxMinutes, &minutes) ||
+      !IntegerArgument(args[3], "level increment", 0, kMaxSeconds, &increment))
+    return kCommandDone;
+  const int time = minutes * 100;
   s->primary_moves = moves;
   s->primary_time = s->engine_clock = s->opponent_clock = time;
-  s->increment = std::atoi(args[3]) * 100;
+  s->increment = increment * 100;
   if (moves == 0) {
     s->sudden_death = 1;
     s->primary_moves = 1000;
@@ -179,11 +231,29 @@ int CommandLevel(SearchBlock* block) {
 int CommandTime(SearchBlock* block) {
   SharedState* s = shared;
   if (xboard_mode || ics_mode) {
-    s->engine_clock = std::atoi(args[1]);
+    // An interface reports a clock that has run out as a negative time.
+    int clock = 0;
+    if (!IntegerArgument(args[1], "time", -kMaxCentiseconds, kMaxCentiseconds, &clock))
+      return kCommandDone;
+    s->engine_clock = clock;
     if (s->time_limit >= 100) LogClock("time remaining: %s (ostrak).\n", s->engine_clock);
     return kCommandDone;
   }
   if (s->thinking || s->pondering) return kCommandBusy;
+  // Every number is checked before the control changes.
+  const bool sudden = std::strcmp(args[1], "sd") == 0;
+  const bool secondary_sudden = std::strcmp(args[3], "sd") == 0;
+  int primary_moves = 0, primary_minutes = 0, secondary_moves = 0, secondary_minutes = 0,
+      increment = 0;
+  if ((nargs >= 3 && !sudden &&
+       !IntegerArgument(args[1], "time moves", 0, kMaxMoves, &primary_moves)) ||
+      (nargs >= 3 && !IntegerArgument(args[2], "time minutes", 0, kMaxMinutes, &primary_minutes)) ||
+      (nargs >= 5 && !secondary_sudden &&
+       !IntegerArgument(args[3], "time moves", 0, kMaxMoves, &secondary_moves)) ||
+      (nargs >= 5 &&
+       !IntegerArgument(args[4], "time minutes", 0, kMaxMinutes, &secondary_minutes)) ||
+      (nargs >= 6 && !IntegerArgument(args[5], "time increment", 0, kMaxSeconds, &increment)))
+    return kCommandDone;
   s->primary_moves = 60;
   s->primary_time = 180000;
   s->moves_to_control = 60;
@@ -192,14 +262,13 @@ int CommandTime(SearchBlock* block) {
   s->secondary_time = 180000;
   s->increment = 0;
   s->sudden_death = 0;
-  const bool sudden = std::strcmp(args[1], "sd") == 0;
   if (sudden) {
     s->sudden_death = 1;
     s->primary_moves = 1000;
   }
   if (nargs >= 3) {
-    s->primary_time = std::atoi(args[2]) * 100;
-    if (!sudden) s->primary_moves = std::atoi(args[1]);
+    s->primary_time = primary_minutes * 100;
+    if (!sudden) s->primary_moves = primary_moves;
   } else {
     // No time given: the usual 30 minutes.
     s->primary_time = 30 * 100;
@@ -207,15 +276,15 @@ int CommandTime(SearchBlock* block) {
   s->secondary_moves = s->primary_moves;
   s->secondary_time = s->primary_time;
   if (nargs >= 5) {
-    if (std::strcmp(args[3], "sd") == 0) {
+    if (secondary_sudden) {
       s->sudden_death = 2;
       s->secondary_moves = 1000;
     } else {
-      s->secondary_moves = std::atoi(args[3]);
+      s->secondary_moves = secondary_moves;
     }
-    s->secondary_time = std::atoi(args[4]) * 100;
+    s->secondary_time = secondary_minutes * 100;
   }
-  if (nargs >= 6) s->increment = std::atoi(args[5]) * 100;
+  if (nargs >= 6) s->increment = increment * 100;
   s->engine_clock = s->opponent_clock = s->primary_time;
   s->moves_to_control = s->primary_moves;
   PrintTimeControl();
@@ -233,7 +302,10 @@ int CommandOtime(SearchBlock* block) {
     Plain("usage:  otime <time(unit=.01 secs))>\n");
     return kCommandDone;
   }
-  s->opponent_clock = std::atoi(args[1]);
+  int clock = 0;
+  if (!IntegerArgument(args[1], "otime", -kMaxCentiseconds, kMaxCentiseconds, &clock))
+    return kCommandDone;
+  s->opponent_clock = clock;
   if (s->time_limit >= 100) LogClock("time remaining: %s (opponent).\n", s->opponent_clock);
   // The result goes to the interface, so it takes the class that xboard
   // mode always shows.
@@ -249,9 +321,14 @@ int CommandSettc(SearchBlock* block) {
     Plain("usage:  settc <moves> <ctime> <otime>\n");
     return kCommandDone;
   }
-  s->moves_to_control = std::atoi(args[1]);
-  s->engine_clock = ParseClockText(args[2]) * 6000;
-  s->opponent_clock = ParseClockText(args[3]) * 6000;
+  int moves = 0, engine_minutes = 0, opponent_minutes = 0;
+  if (!IntegerArgument(args[1], "settc moves", 0, kMaxMoves, &moves) ||
+      !ClockTextArgument(args[2], "settc minutes", kMaxMinutes, &engine_minutes) ||
+      !ClockTextArgument(args[3], "settc minutes", kMaxMinutes, &opponent_minutes))
+    return kCommandDone;
+  s->moves_to_control = moves;
+  s->engine_clock = engine_minutes * 6000;
+  s->opponent_clock = opponent_minutes * 6000;
   PrintMasked(kGeneralClass, "time remaining: %s (ostrak).\n", FormatClockPadded(s->engine_clock));
   PrintMasked(kGeneralClass, "time remaining: %s (opponent).\n",
               FormatClockPadded(s->opponent_clock));
@@ -264,8 +341,10 @@ int CommandSt(SearchBlock* block) {
     Plain("usage:  st <time>\n");
     return kCommandDone;
   }
+  double seconds = 0.0;
+  if (!DecimalArgument(args[1], "st seconds", 0.0, kMaxSeconds, &seconds)) return kCommandDone;
   // A hair over the hundredths keeps 0.29 at 29 despite its binary form.
-  shared->search_time = static_cast<int>(std::atof(args[1]) * 100 + 1e-6);
+  shared->search_time = static_cast<int>(seconds * 100 + 1e-6);
   PrintMasked(kGeneralClass, "search time set to %.2f.\n", shared->search_time / 100.0);
   return kCommandDone;
 }
@@ -275,7 +354,9 @@ static int SetDepthLimit(const char* usage) {
     Plain(usage);
     return kCommandDone;
   }
-  search_depth_limit = std::atoi(args[1]);
+  int depth = 0;
+  if (!IntegerArgument(args[1], "depth", 0, kMaxPly, &depth)) return kCommandDone;
+  search_depth_limit = depth;
   PrintMasked(kGeneralClass, "search depth set to %d.\n", search_depth_limit);
   return kCommandDone;
 }
@@ -293,7 +374,9 @@ int CommandSn(SearchBlock* block) {
     Plain("usage:  sn <nodes>\n");
     return kCommandDone;
   }
-  search_node_limit = std::strtoull(args[1], nullptr, 10);
+  int64_t nodes = 0;
+  if (!IntegerArgument64(args[1], "sn nodes", 0, INT64_C(1) << 62, &nodes)) return kCommandDone;
+  search_node_limit = static_cast<uint64_t>(nodes);
   PrintMasked(kGeneralClass, "search nodes set to %" PRIu64 ".\n", search_node_limit);
   ponder = 0;
   return kCommandDone;
@@ -317,8 +400,12 @@ int CommandTimeleft(SearchBlock* block) {
     Plain("usage:  timeleft <wtime> <btime>\n");
     return kCommandDone;
   }
-  const int white = std::atoi(args[1]) * 100;
-  const int black = std::atoi(args[2]) * 100;
+  int white_seconds = 0, black_seconds = 0;
+  if (!IntegerArgument(args[1], "timeleft seconds", -kMaxSeconds, kMaxSeconds, &white_seconds) ||
+      !IntegerArgument(args[2], "timeleft seconds", -kMaxSeconds, kMaxSeconds, &black_seconds))
+    return kCommandDone;
+  const int white = white_seconds * 100;
+  const int black = black_seconds * 100;
   s->engine_clock = s->engine_wtm ? white : black;
   s->opponent_clock = s->engine_wtm ? black : white;
   LogClock("time remaining: %s (ostrak).\n", s->engine_clock);
@@ -333,7 +420,8 @@ int CommandClockTest(SearchBlock* block) {
     char line[kInputLineSize];
     if (TakeInputLine(1, line) < 0) return kCommandDone;
     line[127] = '\0';
-    int used = std::atoi(line);
+    int used = 0;
+    if (!IntegerArgument(line, "time used", -kMaxCentiseconds, kMaxCentiseconds, &used)) continue;
     if (used == 0) used = shared->time_limit;
     ChargeClock(used, 1);
     ChargeClock(used, 0);
@@ -349,7 +437,9 @@ int CommandOperator(SearchBlock* block) {
     Plain("usage:  operator <seconds>\n");
     return kCommandDone;
   }
-  shared->operator_time = ParseClockText(args[1]) * 100;
+  int seconds = 0;
+  if (!ClockTextArgument(args[1], "operator seconds", kMaxSeconds, &seconds)) return kCommandDone;
+  shared->operator_time = seconds * 100;
   PrintMasked(kGeneralClass, "reserving %d seconds per move for operator overhead.\n",
               shared->operator_time / 100);
   return kCommandDone;
@@ -361,13 +451,15 @@ int CommandTimebook(SearchBlock* block) {
     Plain("usage:  timebook <percentage> <move span>\n");
     return kCommandDone;
   }
-  s->timebook_percent = std::atoi(args[1]);
-  s->timebook_span = std::atoi(args[2]);
-  if (s->timebook_percent < 0 || s->timebook_percent > 500) {
+  const int64_t percent = WideInteger(args[1]);
+  const int64_t span = WideInteger(args[2]);
+  s->timebook_percent = static_cast<int>(percent);
+  s->timebook_span = static_cast<int>(span);
+  if (percent < 0 || percent > 500) {
     PrintMasked(kAlwaysShown, "ERROR, factor must be >= 0 and <= 500\n");
     s->timebook_percent = 0;
   }
-  if (s->timebook_span < 0 || s->timebook_span > 30) {
+  if (span < 0 || span > 30) {
     PrintMasked(kAlwaysShown, "ERROR, span must be >= 0 and <= 30\n");
     s->timebook_span = 0;
   }
@@ -375,7 +467,11 @@ int CommandTimebook(SearchBlock* block) {
 }
 
 int CommandSurplus(SearchBlock* block) {
-  if (nargs == 2) shared->time_surplus = std::atoi(args[1]) * 6000;
+  if (nargs == 2) {
+    int minutes = 0;
+    if (!IntegerArgument(args[1], "surplus minutes", 0, kMaxMinutes, &minutes)) return kCommandDone;
+    shared->time_surplus = minutes * 6000;
+  }
   PrintMasked(kGeneralClass, "time surplus set to %s.\n", FormatClockPadded(shared->time_surplus));
   return kCommandDone;
 }
@@ -385,9 +481,7 @@ int CommandUsage(SearchBlock* block) {
     Plain("usage:  usage <percentage>\n");
     return kCommandDone;
   }
-  int percent = std::atoi(args[1]);
-  if (percent < -50) percent = -50;
-  if (percent > 50) percent = 50;
+  const int percent = static_cast<int>(std::clamp<int64_t>(WideInteger(args[1]), -50, 50));
   usage_percent = percent;
   PrintMasked(kGeneralClass, "time usage up front set to %d percent increase/(-)decrease.\n",
               percent);

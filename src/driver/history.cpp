@@ -10,6 +10,7 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "position/position.h"
 #include "search/records.h"
 #include "tablebases/tablebases.h"
@@ -131,12 +132,17 @@ int CommandReset(SearchBlock* block) {
     std::printf("usage:  reset <movenumber>\n");
     return kCommandDone;
   }
+  int64_t checked = 0;
+  if (!ReadInteger(args[1], 0, kMaxMoveNumber, &checked)) {
+    PrintOutOfRange("reset move number", args[1], int64_t(0), int64_t(kMaxMoveNumber));
+    return kCommandDone;
+  }
   ponder_move = 0;
   last_mate_value = 0;
   last_pv.pathl = 0;
   last_pv.path_depth = 0;
   game_over = 0;
-  int n = std::atoi(args[1]);
+  const int n = static_cast<int>(checked);
   if (n == 0) {
     shared->move_number = 1;
     return kCommandDone;

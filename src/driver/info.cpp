@@ -212,7 +212,8 @@ int ReadGame(SearchBlock* block, bool from_start) {
 
   shared->moves_out_of_book = 0;
   shared->moves_to_control = shared->primary_moves - shared->move_number + 1;
-  while (shared->moves_to_control <= 0 && shared->secondary_moves != 0)
+  // A negative secondary count could never bring the count above 0.
+  while (shared->moves_to_control <= 0 && shared->secondary_moves > 0)
     shared->moves_to_control += shared->secondary_moves;
   std::printf("NOTICE: %d moves to next time control\n", shared->moves_to_control);
   shared->root_wtm = 1 - wtm;

@@ -10,11 +10,14 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "search/records.h"
 
 namespace {
+
+constexpr int kMaxTermValue = 32767;
 
 // Number of values a term holds: 1 for a single value, else |size|.
 int TermValueCount(const PersonalityTerm& term) {
@@ -93,6 +96,19 @@ void SaveTerms(const char* word) {
   std::fclose(file);
 }
 
+// Every value is checked before any changes; the evaluation adds many terms,
+// and a sum of values in this range stays far inside 32 bits.
+bool TermValuesInRange(int first, int count) {
+  for (int i = first; i < first + count; i++) {
+    int64_t value = 0;
+    if (!ReadInteger(args[i], -kMaxTermValue, kMaxTermValue, &value)) {
+      PrintOutOfRange("evaluation value", args[i], int64_t(-kMaxTermValue), int64_t(kMaxTermValue));
+      return false;
+    }
+  }
+  return true;
+}
+
 void SetTerm(int row) {
   PersonalityTerm& term = personality_terms[row];
   if (term.size != 0) {
@@ -101,6 +117,7 @@ void SetTerm(int row) {
       std::printf("this eval term (%s [%d]) requires exactly %d values.\n", term.name, row, n);
       return;
     }
+    if (!TermValuesInRange(2, n)) return;
     if (!personality_loading) {
       std::printf("%2d  %s\n", row, term.name);
       std::printf("old:\n");
@@ -117,6 +134,7 @@ void SetTerm(int row) {
       std::printf("this eval term requires exactly 1 value.\n");
       return;
     }
+    if (!TermValuesInRange(2, 1)) return;
     int value = std::atoi(args[2]);
     if (!personality_loading)
       PrintMasked(kGeneralClass, "%s old:%d  new:%d\n", term.name, *term.value, value);

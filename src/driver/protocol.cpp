@@ -8,6 +8,7 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "position/position.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -17,6 +18,8 @@ namespace {
 
 // "ping" numbers waiting for their "pong", oldest first.
 constexpr int kPingQueueSize = 256;
+constexpr int kMaxRating = 10000;
+constexpr int kMaxResignCount = 1000;
 int ping_queue[kPingQueueSize];
 int ping_count;
 
@@ -224,8 +227,8 @@ int CommandXboard(SearchBlock* block) {
 }
 
 int CommandProtover(SearchBlock* block) {
-  const int version = std::atoi(args[1]);
-  if (version <= 0 || version > 3) {
+  int64_t version = 0;
+  if (!ReadInteger(args[1], 1, 3, &version)) {
     PrintMasked(kAlwaysShown, "ERROR, bogus xboard protocol version received.\n");
     return kCommandDone;
   }
@@ -248,7 +251,9 @@ int CommandPing(SearchBlock* block) {
     PrintMasked(kAlwaysShown, "pong %s\n", args[1]);
     return kCommandDone;
   }
-  if (ping_count < kPingQueueSize) ping_queue[ping_count++] = std::atoi(args[1]);
+  int number = 0;
+  if (!IntegerArgument(args[1], "ping", INT32_MIN, INT32_MAX, &number)) return kCommandDone;
+  if (ping_count < kPingQueueSize) ping_queue[ping_count++] = number;
   return kCommandDone;
 }
 
@@ -293,7 +298,9 @@ int CommandKibitz(SearchBlock* block) {
     Plain("usage:  kibitz <level>\n");
     return kCommandDone;
   }
-  kibitz_level = std::atoi(args[1]);
+  int level = 0;
+  if (!IntegerArgument(args[1], "kibitz level", 0, 15, &level)) return kCommandDone;
+  kibitz_level = level;
   return kCommandDone;
 }
 
@@ -302,7 +309,9 @@ int CommandWhisper(SearchBlock* block) {
     Plain("usage:  whisper <level>\n");
     return kCommandDone;
   }
-  kibitz_level = std::atoi(args[1]) + 16;
+  int level = 0;
+  if (!IntegerArgument(args[1], "whisper level", 0, 15, &level)) return kCommandDone;
+  kibitz_level = level + 16;
   return kCommandDone;
 }
 
@@ -312,7 +321,8 @@ int CommandChannel(SearchBlock* block) {
     Plain("usage:  channel <n> [title]\n");
     return kCommandDone;
   }
-  const int channel = std::atoi(args[1]);
+  int channel = 0;
+  if (!IntegerArgument(args[1], "channel", 0, INT32_MAX, &channel)) return kCommandDone;
   if (channel != 0) server_channel = channel;
   int length = 0;
   for (const char* c = args[2]; *c != '\0'; c++)
@@ -418,7 +428,8 @@ int CommandWild(SearchBlock* block) {
     Plain("usage:  wild <value>\n");
     return kCommandDone;
   }
-  if (std::atoi(args[1]) != 7) {
+  int64_t variant = 0;
+  if (!ReadInteger(args[1], 7, 7, &variant)) {
     Plain("sorry, only wild7 implemented at present\n");
     return kCommandDone;
   }
@@ -443,8 +454,12 @@ int CommandRating(SearchBlock* block) {
     Plain("usage:  rating <ostrak> <opponent>\n");
     return kCommandDone;
   }
-  engine_rating = std::atoi(args[1]);
-  opponent_rating = std::atoi(args[2]);
+  int own = 0, opponent = 0;
+  if (!IntegerArgument(args[1], "rating", 0, kMaxRating, &own) ||
+      !IntegerArgument(args[2], "rating", 0, kMaxRating, &opponent))
+    return kCommandDone;
+  engine_rating = own;
+  opponent_rating = opponent;
   if (engine_rating == 0 && opponent_rating == 0) {
     engine_rating = 2500;
     opponent_rating = 2300;
@@ -536,8 +551,13 @@ int CommandResign(SearchBlock* block) {
     CopyText(pgn_result, kPgnTagSize, engine_white ? "1-0" : "0-1");
     return kCommandDone;
   }
-  resign_score = std::atoi(args[1]);
-  if (nargs > 2) resign_count = std::atoi(args[2]);
+  // The score is in pawns: beyond 300 it would pass the mate scores.
+  int score = 0, count = resign_count;
+  if (!IntegerArgument(args[1], "resign score", 0, 300, &score) ||
+      (nargs > 2 && !IntegerArgument(args[2], "resign count", 0, kMaxResignCount, &count)))
+    return kCommandDone;
+  resign_score = score;
+  resign_count = count;
   if (resign_score)
     PrintMasked(kGeneralClass, "resign after %d consecutive moves with score < %d.\n", resign_count,
                 -resign_score);

@@ -1,5 +1,7 @@
 // Engine, search and output settings and the tablebase commands.
+#include <algorithm>
 #include <cctype>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +10,9 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "evaluation/evaluation.h"
+#include "platform/platform.h"
 #include "position/position.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -17,49 +21,53 @@
 
 namespace {
 
-// Sizes are read in 64 bits and held at this cap, so that no suffix or digit
-// run can wrap a size into a small or negative number.
-constexpr uint64_t kSizeCap = uint64_t(1) << 40;
 constexpr size_t kDefaultCacheSize = 1048576;
+constexpr int kMaxLogNumber = 99999;
+constexpr int kMaxDrawScore = 10000;  // centipawns
+constexpr int kMaxSmpGroup = 64;
+// The adaptive sizes and speed stay below these, so that the sizing of
+// "level" (seconds times speed) stays inside 64 bits.
+constexpr int64_t kMaxAdaptiveSize = int64_t(1) << 50;
+constexpr double kMaxAdaptiveSpeed = 1e12;
 
-// The leading integer of a word, as atoi reads it, held between 0 and the
-// cap.
-uint64_t LeadingCount(const char* word) {
-  const char* c = word;
-  while (*c == ' ' || *c == '\t') c++;
-  bool negative = false;
-  if (*c == '+' || *c == '-') negative = *c++ == '-';
-  uint64_t value = 0;
-  for (; *c >= '0' && *c <= '9'; c++) {
-    value = value * 10 + static_cast<uint64_t>(*c - '0');
-    if (value > kSizeCap) value = kSizeCap;
-  }
-  return negative ? 0 : value;
+// A size word as a number of bytes; a number past 64 bits reads as the
+// largest, which no machine has.
+int64_t SizeOf(const char* word) {
+  int64_t size = 0;
+  if (!ReadSize(word, INT64_MIN, INT64_MAX, &size)) size = INT64_MAX;
+  return size;
 }
 
-uint64_t ScaleCapped(uint64_t value, uint64_t factor) {
-  if (value != 0 && value > kSizeCap / factor) return kSizeCap;
-  return value * factor;
-}
-
-// A size in bytes: the integer times 1,024 when the word holds "K" or "k" and
-// times 1,048,576 when it holds "M" or "m" (both may apply).
-uint64_t ParseSizeWord(const char* word) {
-  uint64_t value = LeadingCount(word);
-  if (std::strpbrk(word, "Kk")) value = ScaleCapped(value, 1024);
-  if (std::strpbrk(word, "Mm")) value = ScaleCapped(value, 1048576);
-  return value;
+// Refuses a table size above the machine's memory, naming the most it has;
+// 1 when the size can be tried.
+int SizeFitsMachine(const char* table, const char* word, int64_t size) {
+  const uint64_t most = PlatformAvailableMemory();
+  if (most == 0 || static_cast<uint64_t>(size) <= most) return 1;
+  std::printf("ERROR.  %s size %s is more than this machine can give: at most %" PRIu64 " bytes.\n",
+              table, word, most);
+  std::fflush(stdout);
+  return 0;
 }
 
 // A speed: a decimal number times 1,000 ("K", "k") and 1,000,000 ("M", "m"),
-// truncated and held between 0 and the cap.
-uint64_t ParseSpeedWord(const char* word) {
-  double value = std::atof(word);
+// truncated; false outside 0 to 1e12.
+bool ReadSpeed(const char* word, uint64_t* speed) {
+  double value = 0.0;
+  if (!ReadDecimal(word, -kMaxAdaptiveSpeed, kMaxAdaptiveSpeed, &value)) return false;
   if (std::strpbrk(word, "Kk")) value *= 1000.0;
   if (std::strpbrk(word, "Mm")) value *= 1000000.0;
-  if (!(value > 0.0)) return 0;
-  if (value >= static_cast<double>(kSizeCap)) return kSizeCap;
-  return static_cast<uint64_t>(value);
+  if (value < 0.0 || value > kMaxAdaptiveSpeed) return false;
+  *speed = static_cast<uint64_t>(value);
+  return true;
+}
+
+// A row's argument that the row limits to a range of its own: a number past
+// 64 bits reads as the largest of its sign.
+int64_t WideInteger(const char* word) {
+  int64_t value = 0;
+  if (!ReadInteger(word, INT64_MIN, INT64_MAX, &value))
+    value = std::strchr(word, '-') ? INT64_MIN : INT64_MAX;
+  return value;
 }
 
 }  // namespace
@@ -225,7 +233,9 @@ int CommandTrace(SearchBlock* block) {
     std::printf("usage:  trace <depth>\n");
     return kCommandDone;
   }
-  trace_depth = std::atoi(args[1]);
+  int depth = 0;
+  if (!IntegerArgument(args[1], "trace depth", 0, kMaxPly, &depth)) return kCommandDone;
+  trace_depth = depth;
   std::printf("trace=%d\n", trace_depth);
   return kCommandDone;
 }
@@ -303,14 +313,16 @@ int CommandLog(SearchBlock* block) {
     }
   } else if (std::isdigit(static_cast<unsigned char>(args[1][0]))) {
     if (!LogNumberTaken()) {
-      int n = std::atoi(args[1]);
+      int n = 0;
+      if (!IntegerArgument(args[1], "log number", 0, kMaxLogNumber, &n)) return kCommandDone;
       if (n > 0) next_log_number = n;
     }
   } else {
     // The output file keeps its directories: the line is split again
     // without "/" as a delimiter.
     nargs = SplitIntoArguments(input_line, args, " \t;=");
-    ShowLogTail(std::atoi(args[1]), args[2]);
+    ShowLogTail(static_cast<int>(std::clamp<int64_t>(WideInteger(args[1]), INT32_MIN, INT32_MAX)),
+                args[2]);
   }
   return kCommandDone;
 }
@@ -319,14 +331,20 @@ int CommandLog(SearchBlock* block) {
 
 int CommandHash(SearchBlock* block) {
   if (nargs >= 2) {
-    uint64_t size = ParseSizeWord(args[1]);
+    const int64_t size = SizeOf(args[1]);
     if (size < 49152) {
       std::printf("ERROR.  Minimum hash table size is 48K bytes.\n");
       return kCommandDone;
     }
-    AllocateHashTable(HashBucketsForMemory(size));
-    AgeHashEntries(1);
-    PreloadLearnedPositions();
+    if (!SizeFitsMachine("hash table", args[1], size)) return kCommandDone;
+    if (!TryAllocateHashTable(HashBucketsForMemory(static_cast<uint64_t>(size)))) {
+      std::printf("ERROR.  unable to allocate %" PRId64 " bytes, hash table kept as it was.\n",
+                  size);
+      std::fflush(stdout);
+    } else {
+      AgeHashEntries(1);
+      PreloadLearnedPositions();
+    }
   }
   PrintMasked(kGeneralClass, "hash table memory = %s bytes.\n",
               FormatCountPadded(hash_buckets * sizeof(TranspositionBucket), 1));
@@ -335,14 +353,19 @@ int CommandHash(SearchBlock* block) {
 
 int CommandHashPawn(SearchBlock* block) {
   if (nargs >= 2) {
-    uint64_t size = ParseSizeWord(args[1]);
+    const int64_t size = SizeOf(args[1]);
     if (size < 16384) {
       std::printf("ERROR.  Minimum pawn hash table size is 16K bytes.\n");
       return kCommandDone;
     }
-    uint64_t entries = size / sizeof(PawnHashEntry);
+    if (!SizeFitsMachine("pawn hash table", args[1], size)) return kCommandDone;
+    uint64_t entries = static_cast<uint64_t>(size) / sizeof(PawnHashEntry);
     if (entries > 0xffffffffu) entries = 0xffffffffu;
-    AllocatePawnHashTable(static_cast<uint32_t>(entries));
+    if (!AllocatePawnHashTable(static_cast<uint32_t>(entries), 1)) {
+      std::printf("ERROR.  unable to allocate %" PRId64 " bytes, pawn hash table kept as it was.\n",
+                  size);
+      std::fflush(stdout);
+    }
   }
   PrintMasked(kGeneralClass, "pawn hash table memory = %s bytes.\n",
               FormatCountPadded(uint64_t(pawn_hash_entries) * sizeof(PawnHashEntry), 1));
@@ -354,11 +377,23 @@ int CommandAdaptive(SearchBlock* block) {
     std::printf("usage:  adaptive NPS min max\n");
     return kCommandDone;
   }
-  adaptive_nps = ParseSpeedWord(args[1]);
-  adaptive_hash_min = ParseSizeWord(args[2]);
-  adaptive_hash_max = ParseSizeWord(args[3]);
-  adaptive_pawn_min = ParseSizeWord(args[4]);
-  adaptive_pawn_max = ParseSizeWord(args[5]);
+  uint64_t speed = 0;
+  if (!ReadSpeed(args[1], &speed)) {
+    PrintOutOfRange("adaptive NPS", args[1], 0.0, kMaxAdaptiveSpeed);
+    return kCommandDone;
+  }
+  int64_t sizes[4];
+  for (int i = 0; i < 4; i++) {
+    if (!ReadSize(args[i + 2], 0, kMaxAdaptiveSize, &sizes[i])) {
+      PrintOutOfRange("adaptive size", args[i + 2], int64_t(0), kMaxAdaptiveSize);
+      return kCommandDone;
+    }
+  }
+  adaptive_nps = speed;
+  adaptive_hash_min = static_cast<uint64_t>(sizes[0]);
+  adaptive_hash_max = static_cast<uint64_t>(sizes[1]);
+  adaptive_pawn_min = static_cast<uint64_t>(sizes[2]);
+  adaptive_pawn_max = static_cast<uint64_t>(sizes[3]);
   PrintMasked(kGeneralClass, "adaptive estimated NPS =  %s\n", FormatCountPadded(adaptive_nps, 0));
   PrintMasked(kGeneralClass, "adaptive minimum hsize =  %s\n",
               FormatCountPadded(adaptive_hash_min, 1));
@@ -378,7 +413,9 @@ int CommandDrawScore(SearchBlock* block) {
     std::printf("usage:  drawscore <n>\n");
     return kCommandDone;
   }
-  if (nargs == 2) draw_score = std::atoi(args[1]);
+  if (nargs == 2 &&
+      !IntegerArgument(args[1], "drawscore", -kMaxDrawScore, kMaxDrawScore, &draw_score))
+    return kCommandDone;
   std::printf("draw score set to %7.2f pawns.\n", draw_score / 100.0);
   return kCommandDone;
 }
@@ -392,12 +429,12 @@ int CommandExtensions(SearchBlock* block) {
       target = &one_reply_extension;
     else if (MatchesCommandWord("mate", args[1]))
       target = &mate_threat_extension;
-    if (target) {
-      double quarters = std::atof(args[2]) * 4.0;
-      if (quarters < 0.0) quarters = 0.0;
-      if (quarters > 4.0) quarters = 4.0;
-      *target = static_cast<int>(quarters);
-    }
+    // Plies beyond 0 to 1 are held there; what is no number at all is
+    // refused.
+    double plies = 0.0;
+    if (target && !DecimalArgument(args[2], "extensions plies", -1e9, 1e9, &plies))
+      return kCommandDone;
+    if (target) *target = static_cast<int>(std::clamp(plies * 4.0, 0.0, 4.0));
   }
   if (!personality_loading) {
     PrintMasked(kTimeClass, "one-reply extension..................%4.2f\n",
@@ -413,10 +450,17 @@ int CommandSelective(SearchBlock* block) {
   if (nargs < 3) {
     PrintMasked(kGeneralClass, "usage: selective min max\n");
   } else {
-    null_reduction_min = std::atoi(args[1]) * 4 + 4;
-    null_reduction_max = std::atoi(args[2]) * 4 + 4;
-    if (null_reduction_min == 4) null_reduction_min = 0;
-    if (null_reduction_max == 4) null_reduction_max = 0;
+    // A negative reduction would make the null move search deeper than the
+    // node itself, and no search would ever end.
+    int64_t min = 0, max = 0;
+    if (!ReadInteger(args[1], 0, kMaxPly, &min) || !ReadInteger(args[2], 0, kMaxPly, &max)) {
+      PrintMasked(kGeneralClass, "usage: selective min max\n");
+    } else {
+      null_reduction_min = static_cast<int>(min) * 4 + 4;
+      null_reduction_max = static_cast<int>(max) * 4 + 4;
+      if (null_reduction_min == 4) null_reduction_min = 0;
+      if (null_reduction_max == 4) null_reduction_max = 0;
+    }
   }
   if (!personality_loading) {
     if (null_reduction_min == 0 && null_reduction_max == 0)
@@ -437,12 +481,19 @@ int CommandReduce(SearchBlock* block) {
     std::printf("reduce value    %3.1f\n", reduce_amount * 0.25);
     return kCommandDone;
   }
-  if (MatchesCommandWord("mindepth", args[1]))
-    reduce_min_depth = static_cast<int>(std::atof(args[2]) * 4.0 + 0.1);
-  else if (MatchesCommandWord("history", args[1]))
-    reduce_history_limit = std::atoi(args[2]);
-  else if (MatchesCommandWord("value", args[1]))
-    reduce_amount = std::atoi(args[2]);
+  // A negative reduction amount would extend every late move, and a search
+  // would not end.
+  if (MatchesCommandWord("mindepth", args[1])) {
+    double plies = 0.0;
+    if (!DecimalArgument(args[2], "reduce mindepth", 0.0, kMaxPly, &plies)) return kCommandDone;
+    reduce_min_depth = static_cast<int>(plies * 4.0 + 0.1);
+  } else if (MatchesCommandWord("history", args[1])) {
+    if (!IntegerArgument(args[2], "reduce history", 0, 100, &reduce_history_limit))
+      return kCommandDone;
+  } else if (MatchesCommandWord("value", args[1])) {
+    if (!IntegerArgument(args[2], "reduce value", 0, 4 * kMaxPly, &reduce_amount))
+      return kCommandDone;
+  }
   PrintMasked(kGeneralClass, "current values are:\n");
   PrintMasked(kGeneralClass, "reduce mindepth %3.1f\n", reduce_min_depth * 0.25);
   PrintMasked(kGeneralClass, "reduce history  %3d%%\n", reduce_history_limit);
@@ -455,7 +506,9 @@ int CommandNoise(SearchBlock* block) {
     std::printf("usage:  noise <n>\n");
     return kCommandDone;
   }
-  shared->noise_level = std::atoi(args[1]);
+  int noise = 0;
+  if (!IntegerArgument(args[1], "noise", 0, INT32_MAX, &noise)) return kCommandDone;
+  shared->noise_level = noise;
   PrintMasked(kGeneralClass, "noise level set to %d.\n", shared->noise_level);
   return kCommandDone;
 }
@@ -511,9 +564,9 @@ int CommandSmpMt(SearchBlock* block) {
     std::printf("usage:  smpmt=<threads>\n");
     return kCommandDone;
   }
-  int threads = std::atoi(args[1]);
-  // A negative count means none.
-  if (threads < 0) threads = 0;
+  // Counts above the build's limit are lowered to it below.
+  int threads = 0;
+  if (!IntegerArgument(args[1], "threads", 0, INT32_MAX, &threads)) return kCommandDone;
   if (threads > kMaxThreads) {
     PrintMasked(kAlwaysShown, "ERROR - Ostrak was compiled with CPUS=%d.", kMaxThreads);
     PrintMasked(kAlwaysShown, "  mt can not exceed this value.\n");
@@ -533,7 +586,9 @@ int CommandSmpMin(SearchBlock* block) {
     std::printf("usage:  smpmin <plies>\n");
     return kCommandDone;
   }
-  shared->smp_min_depth = std::atoi(args[1]) * 4;
+  int plies = 0;
+  if (!IntegerArgument(args[1], "smpmin plies", 0, kMaxPly, &plies)) return kCommandDone;
+  shared->smp_min_depth = plies * 4;
   PrintMasked(kGeneralClass, "minimum thread depth set to %d\n", shared->smp_min_depth);
   return kCommandDone;
 }
@@ -543,7 +598,9 @@ int CommandSmpGroup(SearchBlock* block) {
     std::printf("usage:  smpgroup <threads>\n");
     return kCommandDone;
   }
-  shared->smp_group_size = std::atoi(args[1]);
+  int group = 0;
+  if (!IntegerArgument(args[1], "smpgroup threads", 1, kMaxSmpGroup, &group)) return kCommandDone;
+  shared->smp_group_size = group;
   PrintMasked(kGeneralClass, "maximum thread group size set to %d\n", shared->smp_group_size);
   return kCommandDone;
 }
@@ -553,7 +610,9 @@ int CommandSmpRoot(SearchBlock* block) {
     std::printf("usage:  smproot 0|1\n");
     return kCommandDone;
   }
-  shared->smp_root_split = std::atoi(args[1]);
+  int split = 0;
+  if (!IntegerArgument(args[1], "smproot", 0, 1, &split)) return kCommandDone;
+  shared->smp_root_split = split;
   if (shared->smp_root_split)
     PrintMasked(kGeneralClass, "SMP search split at ply >= 1\n");
   else
@@ -595,7 +654,14 @@ int CommandCache(SearchBlock* block) {
     std::printf("usage:  cache <size>\n");
     return kCommandDone;
   }
-  size_t size = static_cast<size_t>(ParseSizeWord(args[1]));
+  const int64_t bytes = SizeOf(args[1]);
+  if (bytes < 0) {
+    PrintOutOfRange("cache size", args[1], int64_t(0),
+                    static_cast<int64_t>(PlatformAvailableMemory()));
+    return kCommandDone;
+  }
+  if (!SizeFitsMachine("cache", args[1], bytes)) return kCommandDone;
+  const size_t size = static_cast<size_t>(bytes);
   // The cache lets go of the old memory before it is freed.
   SizeBlockCache(nullptr, 0);
   std::free(cache_memory);
@@ -622,8 +688,13 @@ int CommandEgtb(SearchBlock* block) {
   if (nargs < 2) {
     PrintTablebaseLine(block, wtm);
   } else if (nargs == 2) {
-    int men = std::atoi(args[1]);
-    tablebase_piece_limit = men < 5 ? men : 5;
+    // More men than the tables have are held at 5.
+    const int64_t men = WideInteger(args[1]);
+    if (men < 0) {
+      PrintOutOfRange("egtb men", args[1], int64_t(0), int64_t(5));
+      return kCommandDone;
+    }
+    tablebase_piece_limit = men < 5 ? static_cast<int>(men) : 5;
   }
   return kCommandDone;
 }

@@ -12,6 +12,7 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "position/position.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -347,7 +348,8 @@ int CommandTest(SearchBlock* block) {
     std::fflush(stdout);
     return kCommandDone;
   }
-  if (nargs > 2) exitcnt = std::atoi(args[2]);
+  if (nargs > 2 && !IntegerArgument(args[2], "test exitcnt", 0, INT32_MAX, &exitcnt))
+    return kCommandDone;
   char name[kArgumentSize];
   CopyText(name, sizeof name, args[1]);
   RunTestFile(name);

@@ -3,6 +3,7 @@
 // display.
 #include "driver/tools.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "platform/platform.h"
 #include "position/position.h"
 #include "search/records.h"
@@ -85,14 +87,14 @@ int CommandPerft(SearchBlock* block) {
   }
   block->ply_state[1] = block->ply_state[0];
   block->last[1] = block->move_list;
-  int depth = std::atoi(args[1]);
-  if (depth <= 0 || depth > kMaxPerftDepth) {
+  int64_t depth = 0;
+  if (!ReadInteger(args[1], 1, kMaxPerftDepth, &depth)) {
     PrintMasked(kGeneralClass, "usage:  perft <maxply>\n");
     return kCommandDone;
   }
   uint32_t start = WaitForTick();
   perft_count = 0;
-  CountPerftNodes(block, 1, depth, wtm);
+  CountPerftNodes(block, 1, static_cast<int>(depth), wtm);
   std::printf("total moves=%" PRIu64 "  time=%.2f\n", perft_count,
               MillisecondsSince(start) / 1000.0);
   std::fflush(stdout);
@@ -301,8 +303,10 @@ void RunAnalyzeMode() {
     nargs = SplitIntoArguments(input_line, args, " \t;");
     if (std::strcmp(args[0], "exit") == 0) break;
     if (nargs > 0 && MatchesCommandWord("back", args[0])) {
-      int count = nargs > 1 ? std::atoi(args[1]) : 1;
-      TakeBackHalfMoves(block, count);
+      // More than the whole game takes it back to the start.
+      int64_t count = 1;
+      if (nargs > 1 && !ReadInteger(args[1], INT64_MIN, INT64_MAX, &count)) count = INT64_MAX;
+      TakeBackHalfMoves(block, static_cast<int>(std::clamp<int64_t>(count, 0, 2 * kMaxMoveNumber)));
       continue;
     }
     if (ExecuteCommandFrom(block, source) != kNotCommand) {

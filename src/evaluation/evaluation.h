@@ -54,9 +54,10 @@ extern uint32_t pawn_hash_entries;
 extern uint32_t pawn_hash_mask;
 
 // Replaces the pawn hash table by one of `entries` slots (rounded down to a
-// power of two, at least 1), taken from whole pages and cleared.  Returns 1, or
-// 0 when the memory could not be had (the old table is then kept).
-int AllocatePawnHashTable(uint32_t entries);
+// power of two, at least 1), taken from whole pages and cleared.  Returns 1.
+// With may_fail set it returns 0 when the memory could not be had and keeps
+// the old table; otherwise such a failure ends the process.
+int AllocatePawnHashTable(uint32_t entries, int may_fail = 0);
 // Empties every slot of the pawn hash table (key 0, score 0).
 void ClearPawnHashTable();
 // The slot of the pawn hash table for a pawn hash key.

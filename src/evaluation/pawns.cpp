@@ -305,10 +305,11 @@ void ClearPawnHashTable() {
                 size_t(pawn_hash_entries) * sizeof(PawnHashEntry));
 }
 
-int AllocatePawnHashTable(uint32_t entries) {
+int AllocatePawnHashTable(uint32_t entries, int may_fail) {
   uint32_t count = 1;
   while (count <= entries / 2) count *= 2;
-  void* memory = AllocatePages(size_t(count) * sizeof(PawnHashEntry) + 15);
+  const size_t bytes = size_t(count) * sizeof(PawnHashEntry) + 15;
+  void* memory = may_fail ? TryAllocatePages(bytes) : AllocatePages(bytes);
   if (memory == nullptr) return 0;
   if (pawn_hash_memory != nullptr) ReleasePages(pawn_hash_memory);
   pawn_hash_memory = memory;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -17,19 +18,53 @@ size_t PlatformPageSize() {
   return page;
 }
 
-void* PlatformCommitPages(size_t size) {
+uint64_t PlatformAvailableMemory() {
+  // Free memory alone would leave out the page cache that the kernel gives
+  // up on demand; "MemAvailable" counts it.
+  if (FILE* info = std::fopen("/proc/meminfo", "r")) {
+    char line[128];
+    unsigned long long kilobytes = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, info))
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
+    std::fclose(info);
+    if (found) return static_cast<uint64_t>(kilobytes) * 1024;
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  return pages > 0 ? static_cast<uint64_t>(pages) * PlatformPageSize() : 0;
+}
+
+namespace {
+
+// The mapping of a block, or null with errno set.
+void* MapPages(size_t size) {
   const size_t page = PlatformPageSize();
   // Round up to whole pages and add the header page; refuse sizes that wrap.
-  if (size > SIZE_MAX - 2 * page) _exit(ENOMEM);
+  if (size > SIZE_MAX - 2 * page) {
+    errno = ENOMEM;
+    return nullptr;
+  }
   size_t total = (size + page - 1) / page * page + page;
   void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) {
+  if (base == MAP_FAILED) return nullptr;
+  *static_cast<size_t*>(base) = total;
+  return static_cast<char*>(base) + page;
+}
+
+}  // namespace
+
+void* PlatformCommitPages(size_t size) {
+  void* block = MapPages(size);
+  if (block == nullptr) {
     // Nothing is printed, flushed or closed: the exit code tells the reason.
     int code = errno;
     _exit(code != 0 ? code : ENOMEM);
   }
-  *static_cast<size_t*>(base) = total;
-  return static_cast<char*>(base) + page;
+  return block;
+}
+
+void* PlatformTryCommitPages(size_t size) {
+  return MapPages(size);
 }
 
 void PlatformReleasePages(void* address) {

@@ -12,8 +12,13 @@
 // with the system's error code and prints nothing. The block's size is kept
 // with it, so releasing needs only the address (null is ignored).
 void* PlatformCommitPages(size_t size);
+// The same, but a commit that fails returns null.
+void* PlatformTryCommitPages(size_t size);
 void PlatformReleasePages(void* address);
 size_t PlatformPageSize();
+// The memory in bytes the machine can give now without swapping (the
+// kernel's estimate of available memory): the most one table may ask for.
+uint64_t PlatformAvailableMemory();
 
 // Milliseconds from a monotonic clock; wraps after about 49 days.
 uint32_t PlatformMilliseconds();

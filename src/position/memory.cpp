@@ -11,11 +11,13 @@ void* AllocatePages(size_t size) {
   return AllocatePagesOnNode(size, 0);
 }
 
-void* AllocatePagesOnNode(size_t size, int node) {
+namespace {
+
+void* CommitOnNode(size_t size, int node, void* (*commit)(size_t)) {
   DetectNumaTopology();
   if (!numa_enabled) {
-    void* block = PlatformCommitPages(size);
-    std::memset(block, 0, size);
+    void* block = commit(size);
+    if (block) std::memset(block, 0, size);
     return block;
   }
   uint32_t count = highest_node + 1;
@@ -23,10 +25,20 @@ void* AllocatePagesOnNode(size_t size, int node) {
   PlatformAffinity previous;
   int saved = PlatformSaveThreadAffinity(&previous);
   BindThreadToNode(target);
-  void* block = PlatformCommitPages(size);
-  std::memset(block, 0, size);
+  void* block = commit(size);
+  if (block) std::memset(block, 0, size);
   if (saved) PlatformRestoreThreadAffinity(&previous);
   return block;
+}
+
+}  // namespace
+
+void* AllocatePagesOnNode(size_t size, int node) {
+  return CommitOnNode(size, node, PlatformCommitPages);
+}
+
+void* TryAllocatePages(size_t size) {
+  return CommitOnNode(size, 0, PlatformTryCommitPages);
 }
 
 void ReleasePages(void* address) {

@@ -197,4 +197,6 @@ void SetConsoleNormal();
 // Page memory for the large tables.
 void* AllocatePages(size_t size);
 void* AllocatePagesOnNode(size_t size, int node);
+// As AllocatePages, but returns null when the memory cannot be had.
+void* TryAllocatePages(size_t size);
 void ReleasePages(void* address);

@@ -127,13 +127,29 @@ int HashEntryMatches(const TranspositionEntry* entry, uint64_t key) {
   return HashEntryKey(entry) == key;
 }
 
-void AllocateHashTable(uint64_t buckets) {
-  if (hash_memory) ReleasePages(hash_memory);
-  hash_memory = AllocatePages(buckets * sizeof(TranspositionBucket) + 15);
+namespace {
+
+void UseHashMemory(void* memory, uint64_t buckets) {
+  hash_memory = memory;
   uintptr_t at = (reinterpret_cast<uintptr_t>(hash_memory) + 15) & ~uintptr_t(15);
   transposition_table = reinterpret_cast<TranspositionBucket*>(at);
   hash_buckets = buckets;
   hash_mask = static_cast<uint32_t>(buckets - 1);
+}
+
+}  // namespace
+
+void AllocateHashTable(uint64_t buckets) {
+  if (hash_memory) ReleasePages(hash_memory);
+  UseHashMemory(AllocatePages(buckets * sizeof(TranspositionBucket) + 15), buckets);
+}
+
+int TryAllocateHashTable(uint64_t buckets) {
+  void* memory = TryAllocatePages(buckets * sizeof(TranspositionBucket) + 15);
+  if (memory == nullptr) return 0;
+  if (hash_memory) ReleasePages(hash_memory);
+  UseHashMemory(memory, buckets);
+  return 1;
 }
 
 uint64_t HashBucketsForMemory(uint64_t bytes) {

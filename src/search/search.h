@@ -52,6 +52,9 @@ extern uint64_t hash_buckets;  // bucket count (a power of two)
 // Replaces the table by one of `buckets` buckets (a power of two, at least 2)
 // from the page allocator; the new table is zero-filled, not cleared.
 void AllocateHashTable(uint64_t buckets);
+// The same, but when the memory cannot be had it returns 0 and keeps the old
+// table; 1 when the new table is in place.
+int TryAllocateHashTable(uint64_t buckets);
 // Largest bucket count 2^s (1 <= s < 32) with 2^s * 48 <= bytes; 0 when none.
 uint64_t HashBucketsForMemory(uint64_t bytes);
 

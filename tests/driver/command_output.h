@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "driver/commands.h"
 #include "driver/game.h"
@@ -32,10 +35,37 @@ inline std::string Output(const std::string& line) {
   return RunCaptured(line).text;
 }
 
-// A fresh directory under the test temporary directory.
+// Removes, at the end of every test, the scratch directories the test made
+// (after its fixture's TearDown has left them).
+class ScratchDirectoryRemover : public testing::EmptyTestEventListener {
+ public:
+  static std::vector<std::string>& Made() {
+    static std::vector<std::string> made;
+    return made;
+  }
+  static void RemoveAll() {
+    for (const std::string& directory : Made()) {
+      std::error_code error;
+      std::filesystem::remove_all(directory, error);
+    }
+    Made().clear();
+  }
+  void OnTestEnd(const testing::TestInfo&) override { RemoveAll(); }
+  // What suites made outside any test goes when the program ends.
+  void OnTestProgramEnd(const testing::UnitTest&) override { RemoveAll(); }
+};
+
+// A fresh directory under the test temporary directory, removed with all it
+// holds when the test that made it ends.
 inline std::string MakeScratchDirectory(const std::string& name) {
+  static const bool installed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new ScratchDirectoryRemover);
+    return true;
+  }();
+  (void)installed;
   std::string pattern = testing::TempDir() + "ostrak_" + name + "_XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return "";
+  ScratchDirectoryRemover::Made().push_back(pattern);
   return pattern;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "support/engine.h"
@@ -212,10 +213,9 @@ class Interpreter : public testing::Test {
  protected:
   void SetUp() override {
     xboard_mode = 0;
-    directory = testing::TempDir() + "ostrak_shell_" + std::to_string(getpid());
+    directory = MakeScratchDirectory("shell");
+    ASSERT_FALSE(directory.empty());
     marker = directory + "/ran";
-    std::string command = "mkdir -p " + directory + " && rm -f " + marker;
-    ASSERT_EQ(std::system(command.c_str()), 0);
   }
   void TearDown() override {
     xboard_mode = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,9 @@ class EngineProcess {
     if (!directory_.empty()) std::system(("rm -rf '" + directory_ + "'").c_str());
   }
   const std::string& directory() const { return directory_; }
+  // Limits the address space of the engine started next (0: no limit), so
+  // that a large allocation fails there.
+  void LimitAddressSpace(size_t bytes) { address_space_limit_ = bytes; }
   std::string Path(const std::string& name) const { return directory_ + "/" + name; }
 
   // Starts the engine with these arguments and extra environment settings.
@@ -55,6 +59,10 @@ class EngineProcess {
       close(out[0]);
       close(out[1]);
       if (chdir(directory_.c_str()) != 0) _exit(127);
+      if (address_space_limit_ != 0) {
+        rlimit limit{address_space_limit_, address_space_limit_};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+      }
       const char* names[] = {"OSTRAK_BOOK_PATH", "OSTRAK_LOG_PATH", "OSTRAK_TB_PATH",
                              "OSTRAK_RC_PATH", "OSTRAK_XBOARD"};
       for (const char* n : names) unsetenv(n);
@@ -163,6 +171,7 @@ class EngineProcess {
   }
 
   std::string directory_;
+  size_t address_space_limit_ = 0;
   pid_t pid_ = -1;
   int to_engine_ = -1, from_engine_ = -1;
   std::string output_;

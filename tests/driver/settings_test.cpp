@@ -77,10 +77,10 @@ TEST_F(Settings, TableSizesAreBusyWhileSearching) {
   shared->thinking = 0;
 }
 
-// Sizes are read in 64 bits: 4 GB no longer wraps to nothing, and a huge
-// size stops at the cap of 1,048,576M (2^40 bytes).
-TEST_F(Settings, SizeSuffixesInSixtyFourBitsWithACap) {
-  std::string out = Output("adaptive 1.5M 4194304K 8192M 16k 99999999999M");
+// Sizes are read in 64 bits: 4 GB does not wrap to nothing, and a size past
+// 2^50 bytes (or a negative one) is refused and changes nothing.
+TEST_F(Settings, SizeSuffixesInSixtyFourBitsWithARange) {
+  std::string out = Output("adaptive 1.5M 4194304K 8192M 16k 1048576M");
   EXPECT_EQ(out,
             "adaptive estimated NPS =  1500K\n"
             "adaptive minimum hsize =  4096M\n"
@@ -92,8 +92,13 @@ TEST_F(Settings, SizeSuffixesInSixtyFourBitsWithACap) {
   EXPECT_EQ(adaptive_hash_max, uint64_t(8) << 30);
   EXPECT_EQ(adaptive_pawn_min, 16384u);
   EXPECT_EQ(adaptive_pawn_max, uint64_t(1) << 40);
-  // Both suffixes apply; a negative size counts as 0.
-  Output("adaptive 2k 1km -5 0 0");
+  EXPECT_EQ(Output("adaptive 1 2 3 4 99999999999M"),
+            "ERROR.  adaptive size out of range: 99999999999M (0 to 1125899906842624)\n");
+  EXPECT_EQ(Output("adaptive 2k 1km -5 0 0"),
+            "ERROR.  adaptive size out of range: -5 (0 to 1125899906842624)\n");
+  EXPECT_EQ(adaptive_nps, 1500000u);
+  // Both suffixes apply.
+  Output("adaptive 2k 1km 0 0 0");
   EXPECT_EQ(adaptive_nps, 2000u);
   EXPECT_EQ(adaptive_hash_min, uint64_t(1) << 30);
   EXPECT_EQ(adaptive_hash_max, 0u);
