@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "tablebases/index/index.h"
+#include "tablebases/index/index_count.h"
 #include "tablebases/index/table_material.h"
 #include "tablebases/placement.h"
 
@@ -221,41 +222,6 @@ OSTRAK_INLINE uint64_t AppendPlainPieces(uint64_t index, const Men& men) {
   return index;
 }
 
-// ---------------------------------------------------------------------------
-// Tables with pawns: the extension points of the scheme. Until they are
-// filled in, every member of a table with pawns refuses its positions. M is
-// the Member record below.
-
-constexpr bool kPawnSchemeBuilt = false;
-
-// The board frame into board (every square XOR FileMirrorMask of the mover's
-// king XOR SideFlipMask of the flip flag) and the frame of the king pair and
-// the placed men into frame (the board frame, or it XOR 56 where the mover's
-// pawns would move towards rank 1).
-template <typename M>
-OSTRAK_INLINE void NormalisePawnFrames(Men& board, Men& frame, int flip) {}
-
-// Main term of a bare-king mover against pawns: the other side's pawns
-// placed as FreePawn around their own king.
-template <typename M>
-OSTRAK_INLINE uint64_t FreePawnMain(const Men& frame, int kp, uint32_t& invalid) {
-  return 0;
-}
-
-// index x radix + digit for the other side's plain pawns.
-template <typename M>
-OSTRAK_INLINE uint64_t AppendPlainPawns(uint64_t index, const Men& board) {
-  return index;
-}
-
-// The index of an en passant position, behind the member's ordinary ones.
-template <typename M>
-OSTRAK_INLINE uint64_t EnPassantIndex(const Men& board, int en_passant, int flip) {
-  return kIndexRefused;
-}
-
-// ---------------------------------------------------------------------------
-
 // Reads the used slots of both lists into men (squares kept to 0..63).
 template <const SlotList& mover_slots, const SlotList& other_slots>
 OSTRAK_INLINE void ReadMen(const PieceSquareList& mover, const PieceSquareList& other, Men& men) {
@@ -294,7 +260,218 @@ struct Member {
   static constexpr KindList placed_kinds = PlacedKinds(mover);
   static constexpr DigitList plain_pieces = PlainPieceDigits(material.order, other);
   static constexpr int variant = material.pawns ? kWithPawns : kWithoutPawns;
+  static constexpr int table_number = table;
+  static constexpr int member = side;
+  // The mover's pieces alone: the placed men of an en passant position.
+  static constexpr GroupMen mover_pieces = [] {
+    GroupMen g = mover;
+    g.total -= g.pawns;
+    g.men[Pawn] = g.pawns = 0;
+    return g;
+  }();
+  static constexpr DigitList piece_digits = PlacedDigits(mover_pieces);
+  static constexpr KindList piece_kinds = PlacedKinds(mover_pieces);
 };
+
+// ---------------------------------------------------------------------------
+// Tables with pawns. The board frame mirrors the files so that the mover's
+// king stands on files a-d and turns the board when the first group is Black,
+// so that the first group's pawns move towards rank 8. The king pair and the
+// placed men use the mover frame: the board frame, turned once more in member
+// 1 of a table whose second group has a pawn or only its king, so that the
+// mover's pawns (or, with a bare king, the other side's) move the right way.
+// The plain men and every en passant position use the board frame.
+
+// The C squares in increasing order, by compare and swap.
+template <int C>
+OSTRAK_INLINE void SortSquares(int* s) {
+  auto order = [](int& a, int& b) {
+    int low = a < b ? a : b, high = a < b ? b : a;
+    a = low;
+    b = high;
+  };
+  if constexpr (C >= 2) order(s[0], s[1]);
+  if constexpr (C == 3) order(s[1], s[2]), order(s[0], s[1]);
+}
+
+// How many of the C squares of set lie below t, and whether one of them is t.
+template <int C>
+OSTRAK_INLINE uint32_t Below(const int* set, int t) {
+  uint32_t below = 0;
+  Unroll<C>([&](auto i) { below += (uint32_t)(set[i] < t); });
+  return below;
+}
+template <int C>
+OSTRAK_INLINE bool Holds(const int* set, int t) {
+  bool found = false;
+  Unroll<C>([&](auto i) { found |= set[i] == t; });
+  return found;
+}
+
+// The combinatorial number of the numbers of C like men.
+template <int C>
+OSTRAK_INLINE uint64_t JoinNumbers(const uint32_t* q) {
+  if constexpr (C == 1) {
+    return q[0];
+  } else if constexpr (C == 2) {
+    return JoinLike(q[0], q[1]);
+  } else {
+    return JoinLike(q[0], q[1], q[2]);
+  }
+}
+
+// Returns the board frame's mask (FileMirrorMask of the mover's king XOR
+// SideFlipMask of the flip flag).
+template <typename M>
+OSTRAK_INLINE int NormalisePawnFrames(Men& board, Men& frame, int flip) {
+  const int x = (board.square[kMover][kKingSlot] & 4 ? 7 : 0) ^ (flip ? 56 : 0);
+  MapMen<M::mover_slots, M::other_slots>(board, [x](int s) { return s ^ x; });
+  frame = board;
+  if constexpr (M::member == 1 && (M::mover.pawns > 0 || M::mover.total == 0))
+    MapMen<M::mover_slots, M::other_slots>(frame, [](int s) { return s ^ 56; });
+  return x;
+}
+
+// Main term of a bare-king mover against pawns: the other side's pawns
+// placed as FreePawn around their own king, less the bare king below them.
+template <typename M>
+OSTRAK_INLINE uint64_t FreePawnMain(const Men& frame, int kp, uint32_t& invalid) {
+  constexpr int count = M::other.pawns;
+  const int K = frame.square[kMover][kKingSlot], k = frame.square[kOther][kKingSlot];
+  const uint8_t* ordinal = FreeSquareOrdinal[FreePawn][k];
+  const uint32_t taken = ordinal[K] != kNoOrdinal;
+  const int* squares = frame.square[kOther] + FirstSlot(Pawn);
+  uint32_t q[3];
+  Unroll<count>([&](auto i) {
+    uint32_t o = ordinal[squares[i]];
+    invalid |= o == kNoOrdinal;
+    q[i] = o - (taken & (uint32_t)(K < squares[i]));
+  });
+  uint64_t base;
+  if constexpr (count == 1) {
+    base = SinglePlacementBase[kWithPawns][FreePawn][kp];
+  } else if constexpr (count == 2) {
+    base = PairPlacementBase[kWithPawns][PairSlot(FreePawn, FreePawn)][kp];
+  } else {
+    base = TriplePlacementBase[kWithPawns][TripleSlot(FreePawn, FreePawn, FreePawn)][kp];
+  }
+  return base + JoinNumbers<count>(q);
+}
+
+// index x radix + digit for the other side's plain pawns: square - 8 less
+// the mover's pawns below (kings and pieces do not count).
+template <typename M>
+OSTRAK_INLINE uint64_t AppendPlainPawns(uint64_t index, const Men& board, uint32_t& invalid) {
+  constexpr int count = M::other.pawns;
+  const int* mover_pawns = board.square[kMover] + FirstSlot(Pawn);
+  const int* squares = board.square[kOther] + FirstSlot(Pawn);
+  uint32_t q[3];
+  Unroll<count>([&](auto i) {
+    const int t = squares[i];
+    invalid |= (uint32_t)(t - 8) > 47;
+    q[i] = t - 8 - Below<M::mover.pawns>(mover_pawns, t);
+  });
+  return index * Choose(48 - M::mover.pawns, count) + JoinNumbers<count>(q);
+}
+
+// index x radix + digit for the other side's pieces of one kind in an en
+// passant position: the earlier men of the ordinary numbering and the en
+// passant square and the double-stepped pawn's origin, which are empty.
+template <typename M, int kind>
+OSTRAK_INLINE uint64_t AppendEnPassantPiece(uint64_t index, const Men& board, int E, int O) {
+  using Piece = PlainPiece<M::material.order, M::mover, M::other, kind>;
+  constexpr int count = Piece::count;
+  const int* squares = board.square[kOther] + FirstSlot(kind);
+  uint32_t q[3];
+  Unroll<count>([&](auto i) {
+    const int t = squares[i];
+    q[i] = t - CountBelow<Piece::earlier>(board, t) - (E < t) - (O < t);
+  });
+  return index * Choose(64 - Piece::earlier.size - 2, count) + JoinNumbers<count>(q);
+}
+
+template <typename M, size_t... i>
+OSTRAK_INLINE uint64_t AppendEnPassantPieces(std::index_sequence<i...>, uint64_t index,
+                                             [[maybe_unused]] const Men& board,
+                                             [[maybe_unused]] int E, [[maybe_unused]] int O) {
+  ((index = AppendEnPassantPiece<M, M::plain_pieces.digit[i].kind>(index, board, E, O)), ...);
+  return index;
+}
+
+// The index of a position in which the mover may take en passant, behind the
+// member's ordinary positions; all in the board frame. D is the pawn that has
+// just made its double step from O over E, X the mover's pawn that takes it
+// (the lower one when two can), and the capture code tells X's file and side.
+// E is the en passant square in the board frame.
+template <typename M>
+OSTRAK_INLINE uint64_t EnPassantIndex(const Men& board, int E) {
+  const int D = M::member == 0 ? E - 8 : E + 8, O = M::member == 0 ? E + 8 : E - 8;
+  constexpr int mover_pawns = M::mover.pawns, other_pawns = M::other.pawns;
+  int mp[3], op[3];
+  Unroll<mover_pawns>([&](auto i) { mp[i] = board.square[kMover][FirstSlot(Pawn) + i]; });
+  Unroll<other_pawns>([&](auto i) { op[i] = board.square[kOther][FirstSlot(Pawn) + i]; });
+  SortSquares<mover_pawns>(mp);
+  SortSquares<other_pawns>(op);
+  if ((E >> 3) != (M::member == 0 ? 5 : 2) || !Holds<other_pawns>(op, D)) return kIndexRefused;
+  const bool left = (D & 7) != 0 && Holds<mover_pawns>(mp, D - 1);
+  const bool right = (D & 7) != 7 && Holds<mover_pawns>(mp, D + 1);
+  if (!left && !right) return kIndexRefused;
+  const int X = left ? D - 1 : D + 1;
+  const int code = left ? (D & 7) + 6 : (D & 7);
+
+  const int K = board.square[kMover][kKingSlot], k = board.square[kOther][kKingSlot];
+  const int kp = PawnKingPairIndex[K][k];
+  uint32_t invalid = 0;
+  // The mover's pieces placed as in an ordinary position; the pawns do not
+  // enter this part.
+  uint64_t index = kp;
+  if constexpr (M::mover_pieces.total > 0)
+    index = PlacedBase<kWithPawns, M::piece_kinds>(kp) +
+            PlacedValue<M::piece_digits>(board.square[kMover], K, k, invalid);
+
+  // The other side's pawns but D, against D, E, O and the mover's pawns.
+  constexpr int rest = other_pawns - 1;
+  int others[2];
+  if constexpr (rest == 1) others[0] = op[0] == D ? op[1] : op[0];
+  if constexpr (rest == 2)
+    others[0] = op[0] == D ? op[1] : op[0], others[1] = op[2] == D ? op[1] : op[2];
+  auto append_pawns = [&](uint64_t value) {
+    if constexpr (rest == 0) {
+      return value;
+    } else {
+      uint32_t q[2];
+      Unroll<rest>([&](auto i) {
+        const int t = others[i];
+        invalid |= (uint32_t)(t - 8) > 47;
+        q[i] = t - 8 - Below<mover_pawns>(mp, t) - (D < t) - (E < t) - (O < t);
+      });
+      return value * Choose(45 - mover_pawns, rest) + JoinNumbers<rest>(q);
+    }
+  };
+  constexpr auto pieces = std::make_index_sequence<M::plain_pieces.size>();
+  if constexpr (M::material.order == kAscendingOrder) {
+    index = AppendEnPassantPieces<M>(pieces, append_pawns(index), board, E, O);
+  } else {
+    index = append_pawns(AppendEnPassantPieces<M>(pieces, index, board, E, O));
+  }
+
+  // The mover's other pawns, against D, X, E and O only.
+  constexpr int others_of_mover = mover_pawns - 1;
+  if constexpr (others_of_mover > 0) {
+    int rest_of_mover[2];
+    if constexpr (others_of_mover == 1) rest_of_mover[0] = mp[0] == X ? mp[1] : mp[0];
+    if constexpr (others_of_mover == 2)
+      rest_of_mover[0] = mp[0] == X ? mp[1] : mp[0], rest_of_mover[1] = mp[2] == X ? mp[1] : mp[2];
+    uint32_t q[2];
+    Unroll<others_of_mover>([&](auto i) {
+      const int t = rest_of_mover[i];
+      q[i] = t - 8 - (D < t) - (X < t) - (E < t) - (O < t);
+    });
+    index = index * Choose(44, others_of_mover) + JoinNumbers<others_of_mover>(q);
+  }
+  constexpr uint64_t ordinary = index_count::SchemeCount<M::table_number, M::member>::Ordinary();
+  return invalid ? kIndexRefused : ordinary + index * 14 + code;
+}
 
 template <int table, int side>
 inline uint64_t Index(const PieceSquareList& first, const PieceSquareList& second, int en_passant,
@@ -304,8 +481,6 @@ inline uint64_t Index(const PieceSquareList& first, const PieceSquareList& secon
     // One file serves both sides to move: number the position from the
     // mover's side, as if its group were the first.
     return Index<table, 0>(second, first, en_passant, flip ^ 1);
-  } else if constexpr (M::material.pawns && !kPawnSchemeBuilt) {
-    return kIndexRefused;
   } else {
     const PieceSquareList& mover_list = side == 0 ? first : second;
     const PieceSquareList& other_list = side == 0 ? second : first;
@@ -317,8 +492,9 @@ inline uint64_t Index(const PieceSquareList& first, const PieceSquareList& secon
     // and, with that king on the diagonal, the other king on or below it.
     Men pawn_frame;
     const Men& frame = M::material.pawns ? pawn_frame : board;
+    int board_mask = 0;
     if constexpr (M::material.pawns) {
-      NormalisePawnFrames<M>(board, pawn_frame, flip);
+      board_mask = NormalisePawnFrames<M>(board, pawn_frame, flip);
     } else {
       const int q = QuadrantMask(board.square[kMover][kKingSlot]);
       MapMen<M::mover_slots, M::other_slots>(board, [q](int s) { return s ^ q; });
@@ -335,7 +511,7 @@ inline uint64_t Index(const PieceSquareList& first, const PieceSquareList& secon
     if (kp == kNoKingPair) return kIndexRefused;
 
     if constexpr (M::mover.pawns > 0 && M::other.pawns > 0) {
-      if (en_passant != kNoEnPassant) return EnPassantIndex<M>(board, en_passant, flip);
+      if (en_passant != kNoEnPassant) return EnPassantIndex<M>(board, en_passant ^ board_mask);
     }
 
     uint32_t invalid = 0;
@@ -351,10 +527,10 @@ inline uint64_t Index(const PieceSquareList& first, const PieceSquareList& secon
     // Plain pawns exist where the mover has men (else they were placed).
     constexpr bool plain_pawns = M::other.pawns > 0 && M::mover.total > 0;
     if constexpr (plain_pawns && M::material.order == kAscendingOrder)
-      index = AppendPlainPawns<M>(index, board);
+      index = AppendPlainPawns<M>(index, board, invalid);
     index = AppendPlainPieces<M::material.order, M::mover, M::other, M::plain_pieces>(index, board);
     if constexpr (plain_pawns && M::material.order != kAscendingOrder)
-      index = AppendPlainPawns<M>(index, board);
+      index = AppendPlainPawns<M>(index, board, invalid);
     return invalid ? kIndexRefused : index;
   }
 }
