@@ -14,6 +14,7 @@
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "platform/platform.h"
 #include "search/records.h"
 
 namespace {
@@ -86,10 +87,13 @@ void ImportLearningFile(SearchBlock* block, int count, char** arguments) {
   char first[kLineSize] = "";
   if (std::fscanf(file, "%511s", first) != 1) first[0] = '\0';
   std::fclose(file);
+  if (std::strstr(first, "[White")) {
+    // Book learning replays its lines aside and leaves the game as it was.
+    ImportBookLearning(block, count, arguments);
+    return;
+  }
   if (std::strcmp(first, "position") == 0)
     ImportPositionLearning(block, count, arguments);
-  else if (std::strstr(first, "[White"))
-    ImportBookLearning(block, count, arguments);
   else
     ImportCapScores(block, count, arguments);
   SetInitialPosition(&block->ply_state[0]);
@@ -138,15 +142,26 @@ void ImportPositionLearning(SearchBlock* block, int count, char** arguments) {
   }
 
   int added = 0;
+  int line_number = 1;
   for (;;) {
     int tags = 0;
     for (; tags < 3 && std::fgets(line, sizeof line, file); tags++) ReadPlayerTag(line);
+    line_number += tags;
     if (tags < 3 || std::fgets(line, sizeof line, file) == nullptr) break;
+    const int position_line = ++line_number;
     int n = SplitImportLine(line, " \t;\n\r");
-    if (std::strcmp(words[0], "setboard") != 0)
+    bool usable = n > 0 && std::strcmp(words[0], "setboard") == 0;
+    if (!usable)
       PrintMasked(kAlwaysShown, "ERROR.  missing setboard command in file.\n");
-    ParseFenPosition(&block->ply_state[0], n > 0 ? n - 1 : 0, words + 1, 0);
+    else
+      usable = ParseFenPosition(&block->ply_state[0], n - 1, words + 1, 0) != 0;
     if (std::fgets(line, sizeof line, file) == nullptr) break;
+    line_number++;
+    // An entry whose position cannot be set up is not stored under another.
+    if (!usable) {
+      PrintMasked(kAlwaysShown, "position at line %d skipped.\n", position_line);
+      continue;
+    }
     SplitImportLine(line[0] ? line + 1 : line, " \t,;{}\n\r");
     int value = std::atoi(words[0]);
     Move move = static_cast<Move>(std::atoi(words[1]));
@@ -178,6 +193,20 @@ int ReadPgnMoveFromStream(SearchBlock* block, FILE* stream, int side) {
 
 namespace {
 
+// 1 when book.bin is open for writing; otherwise says so, and that `what`
+// cannot be done.
+bool BookReadyForWriting(const char* what) {
+  if (book_file == nullptr) {
+    PrintMasked(kAlwaysShown, "ERROR.  book.bin is not open, %s.\n", what);
+    return false;
+  }
+  if (!PlatformStreamWritable(book_file)) {
+    PrintMasked(kAlwaysShown, "ERROR.  book.bin is open for reading only, %s.\n", what);
+    return false;
+  }
+  return true;
+}
+
 // Runs edit on every cluster of book.bin and writes each back in place.
 void EditEveryBookCluster(void (*edit)(BookRecord* records, int count)) {
   if (book_file == nullptr) return;
@@ -190,8 +219,9 @@ void EditEveryBookCluster(void (*edit)(BookRecord* records, int count)) {
     unsigned char word[4];
     if (std::fseek(book_file, start, SEEK_SET) != 0 || std::fread(word, 1, 4, book_file) != 4)
       continue;
-    int count = ReadBookEntries(book_file, static_cast<int32_t>(UnpackLittleEndian32(word)),
-                                cluster_buffer);
+    const int32_t size = static_cast<int32_t>(UnpackLittleEndian32(word));
+    if (size <= 0 || !CheckBookCluster(book_file, start, size, static_cast<int>(slot))) continue;
+    int count = ReadBookEntries(book_file, size, cluster_buffer);
     if (count <= 0) continue;
     edit(cluster_buffer, count);
     std::fseek(book_file, start + 4L, SEEK_SET);
@@ -219,21 +249,47 @@ int PeekAfterBlanks(FILE* stream) {
 
 }  // namespace
 
-void ImportBookLearning(SearchBlock* block, int count, char** arguments) {
-  FILE* file = std::fopen(arguments[0], "r");
-  if (file == nullptr) return;
-  if (IsClear(count, arguments)) {
-    char path[kFileNameSize];
-    if (book_learn_file) std::fclose(book_learn_file);
-    book_learn_file = nullptr;
-    if (BuildFileName(path, sizeof path, book_path, "book.lrn")) {
-      FILE* empty = std::fopen(path, "w");
-      if (empty) std::fclose(empty);
-      book_learn_file = std::fopen(path, "a");
-    }
-    EditEveryBookCluster(ForgetLearnValues);
-  }
+namespace {
 
+// What the book-learning import changes while it replays its lines, and
+// puts back afterwards.
+struct KeptGame {
+  FILE* history;
+  int move_number, moves_out_of_book, learning, engine_rating, opponent_rating;
+  int learn_values[11], learn_depths[11];
+  char white[kPgnTagSize], black[kPgnTagSize];
+
+  KeptGame() {
+    history = history_file;
+    move_number = shared->move_number;
+    moves_out_of_book = shared->moves_out_of_book;
+    learning = ::learning;
+    engine_rating = ::engine_rating;
+    opponent_rating = ::opponent_rating;
+    std::memcpy(learn_values, ::learn_values, sizeof learn_values);
+    std::memcpy(learn_depths, ::learn_depths, sizeof learn_depths);
+    CopyText(white, sizeof white, pgn_white);
+    CopyText(black, sizeof black, pgn_black);
+  }
+  void Restore() const {
+    history_file = history;
+    shared->move_number = move_number;
+    shared->moves_out_of_book = moves_out_of_book;
+    ::learning = learning;
+    ::engine_rating = engine_rating;
+    ::opponent_rating = opponent_rating;
+    std::memcpy(::learn_values, learn_values, sizeof learn_values);
+    std::memcpy(::learn_depths, learn_depths, sizeof learn_depths);
+    CopyText(pgn_white, kPgnTagSize, white);
+    CopyText(pgn_black, kPgnTagSize, black);
+    // The game's position from its own history.
+    ReplayGameHistory();
+  }
+};
+
+// Reads the entries of a book-learning file; each line is replayed in the
+// game-history file in use and learned. Returns the entries applied.
+int ApplyBookLearningEntries(SearchBlock* block, FILE* file) {
   int entries = 0;
   char line[kLineSize];
   for (;;) {
@@ -244,11 +300,9 @@ void ImportBookLearning(SearchBlock* block, int count, char** arguments) {
     if (entries && entries % 600 == 0) std::printf(" (%d)\n", entries);
     SetInitialPosition(&block->ply_state[0]);
     shared->move_number = 0;
-    if (history_file) {
-      std::fseek(history_file, 0, SEEK_SET);
-      for (int i = 0; i < 100; i++) std::fprintf(history_file, "         \n");
-      std::fflush(history_file);
-    }
+    std::fseek(history_file, 0, SEEK_SET);
+    for (int i = 0; i < 100; i++) std::fprintf(history_file, "         \n");
+    std::fflush(history_file);
     int tags = 0;
     for (; tags < 3 && std::fgets(line, sizeof line, file); tags++) ReadPlayerTag(line);
     if (tags < 3) break;
@@ -281,8 +335,40 @@ void ImportBookLearning(SearchBlock* block, int count, char** arguments) {
     LearnBook(block, learn, depth, 1, 1);
     entries++;
   }
+  return entries;
+}
+
+}  // namespace
+
+void ImportBookLearning(SearchBlock* block, int count, char** arguments) {
+  FILE* file = std::fopen(arguments[0], "r");
+  if (file == nullptr) return;
+  if (IsClear(count, arguments)) {
+    char path[kFileNameSize];
+    if (book_learn_file) std::fclose(book_learn_file);
+    book_learn_file = nullptr;
+    if (BuildFileName(path, sizeof path, book_path, "book.lrn")) {
+      FILE* empty = std::fopen(path, "w");
+      if (empty) std::fclose(empty);
+      book_learn_file = std::fopen(path, "a");
+    }
+    if (BookReadyForWriting("its learned values cannot be cleared"))
+      EditEveryBookCluster(ForgetLearnValues);
+  }
+  // The lines are replayed in a game-history file of their own, so that the
+  // game in progress keeps its moves, players, ratings and switches.
+  FILE* lines = std::tmpfile();
+  if (lines == nullptr) {
+    PrintMasked(kAlwaysShown, "ERROR.  unable to open a scratch file for the import\n");
+    std::fclose(file);
+    return;
+  }
+  const KeptGame kept;
+  history_file = lines;
+  int entries = ApplyBookLearningEntries(block, file);
+  std::fclose(lines);
   std::fclose(file);
-  shared->move_number = 1;
+  kept.Restore();
   PrintMasked(kAlwaysShown, "\nadded %d learned book lines to book.bin\n", entries);
 }
 
@@ -293,6 +379,10 @@ void ImportBookLearning(SearchBlock* block, int count, char** arguments) {
 void ImportCapScores(SearchBlock* block, int count, char** arguments) {
   FILE* file = std::fopen(arguments[0], "r");
   if (file == nullptr) return;
+  if (!BookReadyForWriting("no CAP scores can be stored")) {
+    std::fclose(file);
+    return;
+  }
   if (IsClear(count, arguments)) EditEveryBookCluster(ForgetCapScores);
   int lines = 0, updated = 0;
   char line[kLineSize];

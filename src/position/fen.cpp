@@ -103,7 +103,7 @@ void ResetSearchMemory(SearchBlock* block) {
 
 }  // namespace
 
-void ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_text) {
+int ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_text) {
   SearchBlock* block = RootBlock();
   bool failed = false;
 
@@ -115,7 +115,7 @@ void ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_te
     std::fflush(stdout);
     // A start text must still leave a start position behind.
     if (from_start_text) FallBackToInitialPosition(state, from_start_text);
-    return;
+    return 0;
   }
   if (board_result == kBoardFieldBad) failed = true;
 
@@ -196,7 +196,7 @@ void ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_te
 
   if (failed) {
     FallBackToInitialPosition(state, from_start_text);
-    return;
+    return 0;
   }
 
   if (log_file) PrintBoardDiagram(log_file, &block->pos);
@@ -204,6 +204,7 @@ void ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_te
   block->repetition_list[0] = block->pos.hash_key;
   state->rule_50 = 0;
   if (!from_start_text) ResetSearchMemory(block);
+  return 1;
 }
 
 int CheckPositionLegality(SearchBlock* block) {

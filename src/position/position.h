@@ -156,7 +156,8 @@ Move ParseCoordinateMove(SearchBlock* block, const char* text, int ply, int wtm,
 int ParseMovePiece(SearchBlock* block, const char* text, int ply, int wtm);
 
 // FEN set-up and checks.
-void ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_text);
+// Returns 1 when the position was set up, 0 when it was refused (reported).
+int ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_text);
 int CheckPositionLegality(SearchBlock* block);
 void CheckPositionConsistency(SearchBlock* block, int ply, Move move, const char* caller);
 

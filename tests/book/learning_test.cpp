@@ -4,7 +4,9 @@
 #include "book/learning.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -546,11 +548,34 @@ TEST_F(BookLearningTest, ImportOfBookLearningReplaysTheLine) {
   WriteWholeFile(Path("learned.txt"),
                  "[White \"Alpha\"]\n[Black \"Beta\"]\n[Date \"2024.01.02\"]\n"
                  " e4 e5 {150 10 0}\n");
+  // The game in progress: 1. e4 e5 2. Nf3, with its players, ratings and
+  // switches.
+  shared->move_number = 2;
+  engine_rating = 2600;
+  opponent_rating = 2400;
+  learning = 6;
+  shared->moves_out_of_book = 3;
+  learn_values[1] = 17;
   std::string text = Output("import " + Path("learned.txt"));
   EXPECT_EQ(text, "\nadded 1 learned book lines to book.bin\n");
-  EXPECT_EQ(shared->move_number, 1);
-  EXPECT_EQ(wtm, 1);
-  EXPECT_EQ(Root()->pos.board[12], kPawn);  // the start position again
+  // The game is as it was: its moves, its position, its players, ratings,
+  // learning switches and values.
+  const char* moves[] = {"e4", "e5", "Nf3", ""};
+  for (int k = 0; k < 4; k++) {
+    char record[16];
+    ReadHistoryRecord(k, record, sizeof record);
+    EXPECT_STREQ(record, moves[k]) << k;
+  }
+  EXPECT_EQ(shared->move_number, 2);
+  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(Root()->pos.board[21], kKnight);
+  EXPECT_STREQ(pgn_white, "Tester");
+  EXPECT_STREQ(pgn_black, "Ostrak 20.14");
+  EXPECT_EQ(engine_rating, 2600);
+  EXPECT_EQ(opponent_rating, 2400);
+  EXPECT_EQ(learning, 6);
+  EXPECT_EQ(shared->moves_out_of_book, 3);
+  EXPECT_EQ(learn_values[1], 17);
   EXPECT_FLOAT_EQ(RecordOf(kStart, "e4").learn, 0.75f);
   EXPECT_FLOAT_EQ(RecordOf(kAfterE4, "e5").learn, 1.5f);
   EXPECT_EQ(LastLine("book.lrn"), " e4 e5 {150 10 0}\n");
@@ -576,3 +601,119 @@ TEST_F(BookLearningTest, ImportOfCapScores) {
 }
 
 }  // namespace
+
+TEST_F(LearningTest, DamagedRingHeaderTurnsPositionLearningOff) {
+  struct Case {
+    int32_t count, newest;
+  } cases[] = {{65537, 3}, {5, 5}, {5, -1}, {0, 0}, {-1, -1}, {70000, 69999}};
+  int side = SetUpFen(kStart);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.newest));
+    learning = 7;
+    std::fclose(position_file);
+    const std::string bytes = LittleBytes(static_cast<uint32_t>(c.count), 4) +
+                              LittleBytes(static_cast<uint32_t>(c.newest), 4);
+    WriteWholeFile(Path("position.bin"), bytes);
+    position_file = std::fopen(Path("position.bin").c_str(), "rb+");
+    if (position_learn_file == nullptr)
+      position_learn_file = std::fopen(Path("position.lrn").c_str(), "a");
+    const std::string text_before = ReadWholeFile(Path("position.lrn"));
+
+    SetLine(ParseAt("e4", side), 10);
+    testing::internal::CaptureStdout();
+    StoreLearnedPosition(side, 10, -30);
+    std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_NE(text.find("WARNING.  position.bin is damaged"), std::string::npos) << text;
+    EXPECT_EQ(learning & 2, 0);
+    EXPECT_EQ(ReadWholeFile(Path("position.bin")), bytes);
+    EXPECT_EQ(ReadWholeFile(Path("position.lrn")), text_before);
+    // Off for the session: "store" learns nothing either.
+    EXPECT_EQ(Output("store 1"), "");
+    EXPECT_EQ(ReadWholeFile(Path("position.bin")), bytes);
+    if (position_file == nullptr) position_file = std::fopen(Path("position.bin").c_str(), "rb+");
+  }
+}
+
+TEST_F(LearningTest, EntryIsOnTheDiskBeforeTheHeaderCountsIt) {
+  // A full ring whose next slot, the last, lies past the file-size limit:
+  // the entry cannot be written, so the header stays as it was.
+  std::fseek(position_file, 0, SEEK_SET);
+  std::string header = LittleBytes(65536, 4) + LittleBytes(65534, 4);
+  std::fwrite(header.data(), 1, header.size(), position_file);
+  std::fflush(position_file);
+  int side = SetUpFen(kStart);
+  SetLine(ParseAt("d4", side), 3);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 8 + 16 * 65535 + 8;
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  StoreLearnedPosition(side, 100, 0);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, previous);
+  Ring ring = ReadRing();
+  EXPECT_EQ(ring.count, 65536);
+  EXPECT_EQ(ring.newest, 65534);
+  // Without the limit the entry goes in, then the header.
+  StoreLearnedPosition(side, 100, 0);
+  ring = ReadRing();
+  EXPECT_EQ(ring.newest, 65535);
+  EXPECT_EQ(ReadEntry(65535).key, Root()->pos.hash_key);
+}
+
+TEST_F(LearningTest, ImportSkipsPositionsThatDoNotParse) {
+  WriteWholeFile(Path("positions.txt"),
+                 "position\n"
+                 "[White \"A\"]\n[Black \"B\"]\n[Date \"2024.01.02\"]\n"
+                 "board rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq\n"
+                 "{-45 1234 36}\n"
+                 "[White \"C\"]\n[Black \"D\"]\n[Date \"2024.01.03\"]\n"
+                 "setboard 4k3/8/8/8/8/8/8/4K3 x - -\n"
+                 "{10 0 20}\n"
+                 "[White \"E\"]\n[Black \"F\"]\n[Date \"2024.01.04\"]\n"
+                 "setboard 4k3/8/8/3pP3/8/8/8/4K3 w - d6\n"
+                 "{120 0 20}\n");
+  std::string text = Output("import " + Path("positions.txt"));
+  EXPECT_NE(text.find("ERROR.  missing setboard command in file.\nposition at line 5 skipped.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("position at line 10 skipped.\n"), std::string::npos) << text;
+  Ring ring = ReadRing();
+  ASSERT_EQ(ring.count, 1);
+  SetUpFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
+  EXPECT_EQ(ReadEntry(0).key, Root()->pos.hash_key);
+  EXPECT_EQ(ReadEntry(0).data, LearnedPositionData(120, 20, 0));
+  std::fflush(position_learn_file);
+  std::string lrn = ReadWholeFile(Path("position.lrn"));
+  EXPECT_EQ(lrn.find("-45"), std::string::npos) << lrn;
+  EXPECT_EQ(lrn.find("{10 0 20}"), std::string::npos) << lrn;
+}
+
+TEST_F(BookLearningTest, ImportsSaySoWhenBookBinCannotBeWritten) {
+  WriteWholeFile(Path("cap.epd"), std::string(kStart) + " - acd 12; ce 35; pm e4;\n");
+  WriteWholeFile(Path("learned.txt"),
+                 "[White \"Alpha\"]\n[Black \"Beta\"]\n[Date \"2024.01.02\"]\n"
+                 " e4 e5 {150 10 0}\n");
+  const std::string book = ReadWholeFile(Path("book.bin"));
+  struct Case {
+    const char* why;
+    const char* mode;  // null: no book.bin open
+  } cases[] = {{"is not open", nullptr}, {"is open for reading only", "rb"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (book_file) std::fclose(book_file);
+    book_file = c.mode ? std::fopen(Path("book.bin").c_str(), c.mode) : nullptr;
+    EXPECT_EQ(Output("import " + Path("cap.epd")),
+              std::string("ERROR.  book.bin ") + c.why + ", no CAP scores can be stored.\n");
+    EXPECT_EQ(Output("import " + Path("cap.epd") + " clear"),
+              std::string("ERROR.  book.bin ") + c.why + ", no CAP scores can be stored.\n");
+    std::string text = Output("import " + Path("learned.txt") + " clear");
+    EXPECT_NE(text.find(std::string("ERROR.  book.bin ") + c.why +
+                        ", its learned values cannot be cleared.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(ReadWholeFile(Path("book.bin")), book);
+  }
+  book_file = std::fopen(Path("book.bin").c_str(), "rb+");
+}
