@@ -259,36 +259,28 @@ int RandomChoice(SearchBlock* block, int wtm, int n, int total) {
   return 1;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The steps of Book, in their order.
 
-int Book(SearchBlock* block, int wtm, int root_moves_ready) {
-  SharedState* s = shared;
-  if (s->moves_out_of_book >= 7) return 0;
-  // Without book.bin no book move is played at all. Out of both books the
-  // answer is 0 as well; the root move list is only built when a book holds
-  // the position.
-  if (book_file == nullptr) return 0;
-  const uint64_t root_key = block->pos.hash_key;
-  int start_cluster = start_book_file ? ReadBookCluster(start_book_file, root_key, nullptr) : 0;
-  if (start_cluster == 0 && ReadBookCluster(book_file, root_key, nullptr) == 0) return 0;
-  if (!root_moves_ready) PrepareRootMoves(wtm);
-
-  // Start book.
+// The start-book records of the root moves. False when a root move spoils
+// the book.
+bool ReadStartBookMoves(SearchBlock* block, int wtm, uint64_t root_key) {
   start_count = 0;
-  if (start_cluster) {
-    start_cluster = ReadBookCluster(start_book_file, root_key, nullptr);
-    for (int i = 0; i < s->root_move_count; i++) {
-      Move move = s->root_moves[i].move;
-      if (MoveSpoilsBook(block, move, wtm)) return 0;
-      int found = FindBookRecord(cluster_buffer, start_cluster, BookKeyOfMove(block, 1, move, wtm));
-      if (found >= 0 && start_count < kMaxBookMoves)
-        start_records[start_count++] = cluster_buffer[found];
-    }
+  const int records = ReadBookCluster(start_book_file, root_key, nullptr);
+  for (int i = 0; i < shared->root_move_count; i++) {
+    Move move = shared->root_moves[i].move;
+    if (MoveSpoilsBook(block, move, wtm)) return false;
+    int found = FindBookRecord(cluster_buffer, records, BookKeyOfMove(block, 1, move, wtm));
+    if (found >= 0 && start_count < kMaxBookMoves)
+      start_records[start_count++] = cluster_buffer[found];
   }
+  return true;
+}
 
-  // Main book, with the start-book records it lacks.
+// The root's cluster of book.bin with the start-book records it lacks
+// appended (played count 0); returns the number of records in `merged`.
+int MergeMainCluster(uint64_t root_key) {
   int cluster = ReadBookCluster(book_file, root_key, nullptr);
-  if (cluster == 0 && start_count == 0) return 0;
   std::memcpy(merged, cluster_buffer, sizeof(BookRecord) * cluster);
   const int in_main = cluster;
   for (int i = 0; i < start_count; i++) {
@@ -297,8 +289,14 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
     merged[cluster].status_played &= 0xff000000u;
     cluster++;
   }
+  return cluster;
+}
 
-  // The book moves of the root.
+// The book moves of the root, in root-move order, from the merged cluster.
+// Returns the sum of their played counts, or -1 when a root move spoils the
+// book.
+int CollectBookMoves(SearchBlock* block, int wtm, int cluster) {
+  SharedState* s = shared;
   moves.count = 0;
   int total_played = 0;
   for (int i = 0; i < s->root_move_count; i++) {
@@ -310,7 +308,7 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
       spoils = block->repetition_list[r] == block->pos.hash_key;
     if (spoils) {
       RetractMove(block, 1, move, wtm);
-      return 0;
+      return -1;
     }
     uint64_t key = BookKey(before, block->pos.hash_key, wtm);
     int found = FindBookRecord(merged, cluster, key);
@@ -336,15 +334,20 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
     }
     RetractMove(block, 1, move, wtm);
   }
-  if (moves.count == 0) return 0;
+  return total_played;
+}
 
-  // The most played move not marked as a mistake.
+// The largest played count among the moves not marked as a mistake.
+int MostPlayedCount() {
   int maxp = -kNoneYet;
   for (int i = 0; i < moves.count; i++)
     if (!HasMarks(moves.status[i], kBookMistake) && moves.played[i] > maxp) maxp = moves.played[i];
-  const int lim = maxp / 10;
+  return maxp;
+}
 
-  // Screening.
+// Marks moves "?" or "!" by their results, learned values, CAP scores and
+// start-book percentages; lim is a tenth of the largest played count.
+void ScreenBookMoves(int wtm, int lim) {
   for (int i = 0; i < moves.count; i++) {
     int& st = moves.status[i];
     const int L = moves.learn[i], Q = moves.cap[i], p = moves.played[i], P = moves.percent[i];
@@ -372,8 +375,11 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
       st |= kBookMistake;
     if (P != 0) st |= kBookGood;
   }
+}
 
-  // Ranges over the moves that stay playable.
+// Sort values of every book move, in single precision, from the ranges over
+// the moves that stay playable; the marked moves then go in front.
+void CalculateBookSortValues(int maxp) {
   int minL = kNoneYet, maxL = -kNoneYet, minQ = kNoneYet, maxQ = -kNoneYet;
   int minE = kNoneYet, maxE = -kNoneYet;
   for (int i = 0; i < moves.count; i++) {
@@ -391,7 +397,6 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
   if (maxQ < 0) maxQ = 0;
   const int D = maxp + 1;
 
-  // Sort values, in single precision.
   for (int i = 0; i < moves.count; i++) {
     float sv = 1.0f + 1000.0f * book_weight_freq * moves.played[i] / D;
     if (minL < maxL) sv += 1000.0f * book_weight_learn * (moves.learn[i] - minL) / (maxL - minL);
@@ -410,8 +415,10 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
       if (!HasMarks(moves.status[i], kBookBlunder | kBookMistake)) moves.sortv[i] += 4000;
     }
   }
+}
 
-  // Stable sort: start-book percentage, then sort value, both descending.
+// Stable sort: start-book percentage, then sort value, both descending.
+void SortBookMoves() {
   for (int pass = 0; pass < moves.count - 1; pass++) {
     for (int i = 0; i < moves.count - 1 - pass; i++) {
       bool out_of_order =
@@ -420,9 +427,11 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
       if (out_of_order) SwapMoves(moves, i, i + 1);
     }
   }
-  if (show_book) PrintScreeningTable(block, wtm, total_played, true);
+}
 
-  // Start-book moves when there are any, else the moves not marked bad.
+// Keeps the start-book moves when there are any, else the moves not marked
+// bad; their sort values become whole numbers.
+void KeepPlayableMoves() {
   bool any_percent = false;
   for (int i = 0; i < moves.count; i++) any_percent |= moves.percent[i] != 0;
   if (any_percent)
@@ -431,42 +440,45 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
     FilterMoves(moves,
                 [](int i) { return !HasMarks(moves.status[i], kBookBlunder | kBookMistake); });
   for (int i = 0; i < moves.count; i++) moves.sortv[i] = std::trunc(moves.sortv[i]);
-  if (!s->puzzling) BuildReportText(block, wtm, total_played);
+}
 
-  // Selection by the accept mask.
+// Keeps the moves the accept mask prefers, best marks first. Returns true
+// when "!!" or "!" selected them.
+bool SelectByAcceptMask() {
+  const int A = book_accept_mask;
+  auto count_with = [](int marks) {
+    int n = 0;
+    for (int i = 0; i < moves.count; i++) n += HasMarks(moves.status[i], marks);
+    return n;
+  };
+  int marks = 0;
   bool preferred = false;
-  if (!s->puzzling && moves.count > 0) {
-    const int A = book_accept_mask;
-    auto count_with = [](int marks) {
-      int n = 0;
-      for (int i = 0; i < moves.count; i++) n += HasMarks(moves.status[i], marks);
-      return n;
-    };
-    int marks = 0;
-    if ((A & kBookExcellent) && count_with(kBookExcellent)) {
-      marks = kBookExcellent;
-      preferred = true;
-    } else if ((A & kBookGood) && count_with(kBookGood)) {
-      marks = kBookGood;
-      preferred = true;
-    } else if ((A & kBookEqual) && count_with(kBookEqual)) {
-      marks = kBookEqual;
-    } else if (count_with(A)) {
-      marks = A;
-    }
-    if (marks) FilterMoves(moves, [marks](int i) { return HasMarks(moves.status[i], marks); });
+  if ((A & kBookExcellent) && count_with(kBookExcellent)) {
+    marks = kBookExcellent;
+    preferred = true;
+  } else if ((A & kBookGood) && count_with(kBookGood)) {
+    marks = kBookGood;
+    preferred = true;
+  } else if ((A & kBookEqual) && count_with(kBookEqual)) {
+    marks = kBookEqual;
+  } else if (count_with(A)) {
+    marks = A;
   }
-  if (moves.count == 0) return 0;
-  PrintMoveList(block, wtm, "               book moves {", moves.count);
+  if (marks) FilterMoves(moves, [marks](int i) { return HasMarks(moves.status[i], marks); });
+  return preferred;
+}
 
-  // Candidates.
+// The number of candidates: the book width, or all moves marked "!" when
+// there are more of them.
+int CountCandidates() {
   int good = 0;
   for (int i = 0; i < moves.count; i++) good += HasMarks(moves.status[i], kBookGood);
-  const int n = std::max(std::min(moves.count, book_width), good);
-  if (n <= 0) return 0;
-  if (show_book) PrintMoveList(block, wtm, "               moves considered {", n);
+  return std::max(std::min(moves.count, book_width), good);
+}
 
-  // Start-book scaling of the candidates.
+// Gives the first n candidates that have a start-book percentage their share
+// of the sort values of those that have none.
+void ScaleStartBookWeights(int n) {
   double S = 0;
   int T = 0;
   for (int i = 0; i < n; i++) {
@@ -480,49 +492,37 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
   for (int i = 0; i < n; i++)
     if (moves.percent[i])
       moves.sortv[i] = static_cast<float>(S / (1 - T / 100.0) * moves.percent[i] / 100);
-  if (show_book) {
-    int all = moves.count;
-    moves.count = n;
-    PrintScreeningTable(block, wtm, total_played, false);
-    moves.count = all;
-  }
+}
 
-  // The choice.
-  bool search_candidates;
-  if (s->puzzling) {
-    if (tournament_mode) {
-      // A search among the moves that are not book candidates.
-      PrepareRootMoves(wtm);
-      int kept = 0;
-      for (int i = 0; i < s->root_move_count; i++) {
-        bool candidate = false;
-        for (int j = 0; j < n; j++) candidate |= s->root_moves[i].move == moves.move[j];
-        if (!candidate) s->root_moves[kept++] = s->root_moves[i];
-      }
-      s->root_move_count = kept;
-      PrintMasked(kGeneralClass, "               moves considered {only non-book moves}\n");
-      if (kept > 1) {
-        last_pv.path_depth = 0;
-        s->book_search = 1;
-        DeepenSearch(wtm, 1, 1);
-        s->book_search = 0;
-        KeepSearchedLine(block);
-      } else {
-        SetSingleMoveLine(block, moves.move[0]);
-      }
-      return 1;
-    }
-    search_candidates = false;
+// The ponder search in tournament mode looks at the moves outside the first
+// n candidates only.
+int SearchOutsideTheBook(SearchBlock* block, int wtm, int n) {
+  SharedState* s = shared;
+  PrepareRootMoves(wtm);
+  int kept = 0;
+  for (int i = 0; i < s->root_move_count; i++) {
+    bool candidate = false;
+    for (int j = 0; j < n; j++) candidate |= s->root_moves[i].move == moves.move[j];
+    if (!candidate) s->root_moves[kept++] = s->root_moves[i];
+  }
+  s->root_move_count = kept;
+  PrintMasked(kGeneralClass, "               moves considered {only non-book moves}\n");
+  if (kept > 1) {
+    last_pv.path_depth = 0;
+    s->book_search = 1;
+    DeepenSearch(wtm, 1, 1);
+    s->book_search = 0;
+    KeepSearchedLine(block);
   } else {
-    search_candidates = book_random == 0 || (tournament_mode && moves.played[n - 1] < book_trigger);
-  }
-  if (!search_candidates) return RandomChoice(block, wtm, n, total_played);
-
-  if (preferred) {
     SetSingleMoveLine(block, moves.move[0]);
-    return 1;
   }
-  // The caller's root list comes back when the book is given up.
+  return 1;
+}
+
+// A short search among the first n candidates; the book is given up (0, the
+// caller's root list back) when its value is below -50.
+int ChooseBySearch(SearchBlock* block, int wtm, int n) {
+  SharedState* s = shared;
   static RootMove kept_moves[kMaxRootMoves];
   const int kept_count = s->root_move_count;
   std::memcpy(kept_moves, s->root_moves, sizeof kept_moves);
@@ -536,6 +536,67 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
   }
   KeepSearchedLine(block);
   return 1;
+}
+
+}  // namespace
+
+int Book(SearchBlock* block, int wtm, int root_moves_ready) {
+  SharedState* s = shared;
+  if (s->moves_out_of_book >= 7) return 0;
+  // Without book.bin no book move is played at all. Out of both books the
+  // answer is 0 as well; the root move list is only built when a book holds
+  // the position.
+  if (book_file == nullptr) return 0;
+  const uint64_t root_key = block->pos.hash_key;
+  const bool in_start_book =
+      start_book_file && ReadBookCluster(start_book_file, root_key, nullptr) != 0;
+  if (!in_start_book && ReadBookCluster(book_file, root_key, nullptr) == 0) return 0;
+  if (!root_moves_ready) PrepareRootMoves(wtm);
+
+  start_count = 0;
+  if (in_start_book && !ReadStartBookMoves(block, wtm, root_key)) return 0;
+  const int cluster = MergeMainCluster(root_key);
+  if (cluster == 0) return 0;
+  const int total_played = CollectBookMoves(block, wtm, cluster);
+  if (total_played < 0 || moves.count == 0) return 0;
+
+  const int maxp = MostPlayedCount();
+  ScreenBookMoves(wtm, maxp / 10);
+  CalculateBookSortValues(maxp);
+  SortBookMoves();
+  if (show_book) PrintScreeningTable(block, wtm, total_played, true);
+  KeepPlayableMoves();
+  if (!s->puzzling) BuildReportText(block, wtm, total_played);
+
+  const bool preferred = !s->puzzling && moves.count > 0 && SelectByAcceptMask();
+  if (moves.count == 0) return 0;
+  PrintMoveList(block, wtm, "               book moves {", moves.count);
+
+  const int n = CountCandidates();
+  if (n <= 0) return 0;
+  if (show_book) PrintMoveList(block, wtm, "               moves considered {", n);
+  ScaleStartBookWeights(n);
+  if (show_book) {
+    int all = moves.count;
+    moves.count = n;
+    PrintScreeningTable(block, wtm, total_played, false);
+    moves.count = all;
+  }
+
+  // The choice.
+  bool search_candidates;
+  if (s->puzzling) {
+    if (tournament_mode) return SearchOutsideTheBook(block, wtm, n);
+    search_candidates = false;
+  } else {
+    search_candidates = book_random == 0 || (tournament_mode && moves.played[n - 1] < book_trigger);
+  }
+  if (!search_candidates) return RandomChoice(block, wtm, n, total_played);
+  if (preferred) {
+    SetSingleMoveLine(block, moves.move[0]);
+    return 1;
+  }
+  return ChooseBySearch(block, wtm, n);
 }
 
 Move FindBookReply(SearchBlock* block, int side) {
