@@ -701,21 +701,17 @@ int CommandEgtb(SearchBlock* block) {
 
 namespace {
 
-// Whether the list that "tbpath" would store is too long for the setting: a
-// cut list would name other directories. The path word is measured in the
-// line itself, as its word buffer holds only its start.
-bool TablebaseListTooLong() {
+// The path word as the line holds it: its word buffer holds only its start,
+// and a list cut short would name other directories.
+void CopyPathWord(char* word, size_t size) {
   const char* delimiters = " \t=";
-  const char* word = input_line + std::strspn(input_line, delimiters);
-  word += std::strcspn(word, delimiters);
-  word += std::strspn(word, delimiters);
-  size_t length = std::strcspn(word, delimiters);
-  const char* open = static_cast<const char*>(std::memchr(word, '(', length));
-  if (open) {
-    const char* close = static_cast<const char*>(std::memchr(open, ')', length - (open - word)));
-    if (close) length = static_cast<size_t>(close - word) - 1;
-  }
-  return length >= sizeof tablebase_path;
+  const char* at = input_line + std::strspn(input_line, delimiters);
+  at += std::strcspn(at, delimiters);
+  at += std::strspn(at, delimiters);
+  size_t length = std::strcspn(at, delimiters);
+  if (length >= size) length = size - 1;
+  std::memcpy(word, at, length);
+  word[length] = '\0';
 }
 
 // The four path rows: the command word chooses the path by containing its
@@ -731,22 +727,30 @@ int SetPath() {
     std::printf("usage:  bookpath|perspath|logpath|tbpath <path>\n");
     return kCommandDone;
   }
-  if (std::strstr(word, "tbpath") && TablebaseListTooLong()) {
+  const char* path = args[1];
+  char whole[kMaxLineText + 1];
+  const bool tablebases = std::strstr(word, "tbpath") != nullptr;
+  if (tablebases) {
+    CopyPathWord(whole, sizeof whole);
+    path = whole;
+  }
+  char list[kArgumentSize];
+  bool parenthesised = std::strchr(path, '(') != nullptr;
+  const char* close = parenthesised ? std::strchr(path, ')') : nullptr;
+  if (parenthesised && close == nullptr) {
+    PrintMasked(kAlwaysShown, "ERROR multiple paths must be enclosed in ( and )\n");
+    return kCommandDone;
+  }
+  size_t list_length =
+      parenthesised ? (close > path + 1 ? close - path - 1 : 0) : std::strlen(path);
+  if (tablebases && list_length >= sizeof tablebase_path) {
     PrintMasked(kAlwaysShown, "ERROR, tbpath is longer than %d characters, ignored\n",
                 static_cast<int>(sizeof tablebase_path) - 1);
     return kCommandDone;
   }
-  const char* path = args[1];
-  char list[kArgumentSize];
-  bool parenthesised = std::strchr(path, '(') != nullptr;
   if (parenthesised) {
-    const char* close = std::strchr(path, ')');
-    if (close == nullptr) {
-      PrintMasked(kAlwaysShown, "ERROR multiple paths must be enclosed in ( and )\n");
-      return kCommandDone;
-    }
     const char* from = path + 1;
-    size_t length = close > from ? static_cast<size_t>(close - from) : 0;
+    size_t length = list_length;
     if (length >= sizeof list) length = sizeof list - 1;
     std::memcpy(list, from, length);
     list[length] = '\0';
