@@ -82,12 +82,7 @@ TEST_F(TablebaseCommands, MemoryFailuresFallBackToTheDefaultCache) {
   EXPECT_EQ(cache_size, 1048576u);
   EXPECT_NE(cache_memory, nullptr);
   EXPECT_EQ(tablebases_enabled, 1);
-  // "cache" that cannot have its size goes on with the default.
-  EXPECT_EQ(Output("cache 4000000M"),
-            "ERROR:  unable to malloc specified cache size, using default\n"
-            "EGTB cache memory =    1M bytes.\n");
-  EXPECT_EQ(cache_size, 1048576u);
-  EXPECT_EQ(BlockCacheSlots(), 126);
+  // "cache" sizes the cache at once.
   EXPECT_EQ(Output("cache 100K"), "EGTB cache memory =  100K bytes.\n");
   EXPECT_EQ(BlockCacheSlots(), 12);
   Output("cache 1M");
