@@ -38,8 +38,12 @@ TEST(PackAgreement, EveryBlockExpandsToItsBytes) {
     Expansion expansion = ExpandFile(file);
     ASSERT_EQ(expansion.code, 0);
     EXPECT_TRUE(expansion.bytes == data);
-    if (c.kind == kIncompressible) EXPECT_EQ(stats.raw_blocks, stats.blocks);
-    if (c.kind == kRuns) EXPECT_LT(stats.output_bytes * 50, stats.input_bytes);
+    if (c.kind == kIncompressible) {
+      EXPECT_EQ(stats.raw_blocks, stats.blocks);
+    }
+    if (c.kind == kRuns) {
+      EXPECT_LT(stats.output_bytes * 50, stats.input_bytes);
+    }
   }
 }
 
