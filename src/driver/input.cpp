@@ -253,7 +253,7 @@ void HandleInputWhileSearching(int ply) {
       if (xboard_mode) {
         int left = 0;
         for (int i = 0; i < shared->root_move_count; i++)
-          if (!(shared->root_moves[i].status & kRootPicked)) left++;
+          if (!(LoadRootStatus(shared->root_moves[i]) & kRootPicked)) left++;
         std::printf("stat01: %d %" PRIu64 " %d %d %d\n", elapsed, root->nodes_searched,
                     shared->iteration_depth, left, shared->root_move_count);
         std::fflush(stdout);

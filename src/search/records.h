@@ -25,6 +25,25 @@ struct RootMove {
   uint8_t status;
 };
 
+// The status bits of a root move while a search runs: the threads of a root
+// split point write them under the root block's lock, and the time check and
+// the progress lines read them without it. Each bit stands on its own, so
+// relaxed atomic accesses are enough.
+inline uint8_t LoadRootStatus(const RootMove& entry) {
+  return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(entry.status))
+      .load(std::memory_order_relaxed);
+}
+inline void StoreRootStatus(RootMove& entry, uint8_t status) {
+  std::atomic_ref<uint8_t>(entry.status).store(status, std::memory_order_relaxed);
+}
+inline void SetRootStatusBits(RootMove& entry, uint8_t bits) {
+  std::atomic_ref<uint8_t>(entry.status).fetch_or(bits, std::memory_order_relaxed);
+}
+inline void ClearRootStatusBits(RootMove& entry, uint8_t bits) {
+  std::atomic_ref<uint8_t>(entry.status)
+      .fetch_and(static_cast<uint8_t>(~bits), std::memory_order_relaxed);
+}
+
 struct PrincipalVariation {
   Move path[kMaxPly + 1];  // path[p] is the move at ply p
   uint8_t path_end;        // 0 searched, 1 ended in a hash hit, 2 ended in a tablebase hit
@@ -106,12 +125,14 @@ struct SharedState {
   int32_t iteration_depth;
   int32_t root_alpha;
   int32_t root_beta;
-  int32_t root_value;
+  // Written under root_lock by the thread that finds a better root move, read
+  // without the lock by the time check of the main thread.
+  std::atomic<int32_t> root_value;
   int32_t root_wtm;
   int32_t last_root_value;
   RootMove root_moves[kMaxRootMoves];
   int32_t root_move_count;
-  int32_t easy_move;
+  std::atomic<int32_t> easy_move;  // cleared by any thread that changes the best move
   int32_t time_limit;
   int32_t absolute_time_limit;
   int32_t search_time;
@@ -147,7 +168,7 @@ struct SharedState {
   int32_t check_countdown;
   int32_t transposition_age;
   int32_t thinking;
-  int32_t pondering;
+  std::atomic<int32_t> pondering;  // cleared by the main thread on a ponder hit
   int32_t puzzling;
   int32_t book_search;
   int32_t trojan_check;

@@ -86,7 +86,7 @@ void PrintWrapped(int message_class, const char* rest) {
 }
 
 const char* FailHighSign(int wtm) {
-  const uint8_t status = shared->root_moves[0].status;
+  const uint8_t status = LoadRootStatus(shared->root_moves[0]);
   if (status & kRootFailHigh3) return wtm ? "+M" : "-M";
   if (status & kRootFailHigh2) return wtm ? "+3" : "-3";
   return wtm ? "+1" : "-1";
@@ -102,7 +102,7 @@ void ShowVariation(SearchBlock* block, int kind, int wtm, int time, int value,
                                                                                               : 0;
   int alternatives = 0;
   for (int i = 0; i < s->root_move_count; i++) {
-    const uint8_t status = s->root_moves[i].status;
+    const uint8_t status = LoadRootStatus(s->root_moves[i]);
     if ((status & kRootAlternative) && !(status & kRootPicked)) alternatives++;
   }
   const int message_class = kind == 5 ? 4 : 2;
@@ -295,7 +295,7 @@ void ShowSearchProgress(SearchBlock* block, int first, int indent, int last) {
   if (first == 1) {
     int left = 0;
     for (int i = 0; i < s->root_move_count; i++)
-      if (!(s->root_moves[i].status & kRootPicked)) left++;
+      if (!(LoadRootStatus(s->root_moves[i]) & kRootPicked)) left++;
     AppendText(text, "%d:%d/%d  ", 1, left, s->root_move_count);
   } else {
     if (indent > 6) AppendText(text, "%*s", indent - 6 > 200 ? 200 : indent - 6, "");

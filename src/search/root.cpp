@@ -39,26 +39,27 @@ int PickRootMove(SearchBlock* block, SearchBlock* text_block, int wtm) {
   // widen the window at once.
   int picked = 0;
   for (int i = 0; i < s->root_move_count; i++)
-    if (s->root_moves[i].status & kRootPicked) picked++;
-  if (picked == 1 && (s->root_moves[0].status & kRootPicked) && s->root_value == s->root_alpha &&
-      !(s->root_moves[0].status & (kRootFailHigh1 | kRootFailHigh2 | kRootFailHigh3)))
+    if (LoadRootStatus(s->root_moves[i]) & kRootPicked) picked++;
+  const uint8_t first = LoadRootStatus(s->root_moves[0]);
+  if (picked == 1 && (first & kRootPicked) && s->root_value == s->root_alpha &&
+      !(first & (kRootFailHigh1 | kRootFailHigh2 | kRootFailHigh3)))
     return 0;
 
   for (int i = 0; i < s->root_move_count; i++) {
     RootMove& entry = s->root_moves[i];
-    if (entry.status & kRootPicked) continue;
+    if (LoadRootStatus(entry) & kRootPicked) continue;
     if (restricted_root_move) {
       const int32_t restricted = static_cast<int32_t>(restricted_root_move);
       const bool skip = restricted > 0 ? entry.move != static_cast<Move>(restricted)
                                        : entry.move == static_cast<Move>(-restricted);
       if (skip) {
-        entry.status |= kRootPicked;
+        SetRootStatusBits(entry, kRootPicked);
         continue;
       }
     }
     block->curmv[1] = entry.move;
     block->root_move_index = i;
-    entry.status |= kRootPicked;
+    SetRootStatusBits(entry, kRootPicked);
 
     if (RootBlock()->nodes_searched > static_cast<uint64_t>(s->noise_level) &&
         (s->display_mask & kMovesClass)) {
@@ -92,12 +93,23 @@ void PromoteBestRootMove(SearchBlock* block, int value, int beta) {
   if (index > 0) {
     // The fail stages describe the current best move, so they stay with
     // entry 0 while the new best move moves to the front.
-    const uint8_t stages = s->root_moves[0].status & kFailStageBits;
-    RootMove promoted = s->root_moves[index];
-    for (int i = index; i > 0; i--) s->root_moves[i] = s->root_moves[i - 1];
-    s->root_moves[1].status &= static_cast<uint8_t>(~kFailStageBits);
-    promoted.status = static_cast<uint8_t>((promoted.status & ~kFailStageBits) | stages);
-    s->root_moves[0] = promoted;
+    // The entries move field by field: the status bytes are read meanwhile
+    // by the time check, so they are stored atomically.
+    const uint8_t stages = LoadRootStatus(s->root_moves[0]) & kFailStageBits;
+    const RootMove promoted = {s->root_moves[index].nodes, s->root_moves[index].move,
+                               LoadRootStatus(s->root_moves[index])};
+    for (int i = index; i > 0; i--) {
+      RootMove& entry = s->root_moves[i];
+      const RootMove& before = s->root_moves[i - 1];
+      entry.nodes = before.nodes;
+      entry.move = before.move;
+      StoreRootStatus(entry, LoadRootStatus(before));
+    }
+    ClearRootStatusBits(s->root_moves[1], kFailStageBits);
+    s->root_moves[0].nodes = promoted.nodes;
+    s->root_moves[0].move = promoted.move;
+    StoreRootStatus(s->root_moves[0],
+                    static_cast<uint8_t>((promoted.status & ~kFailStageBits) | stages));
     s->easy_move = 0;
   }
 
@@ -122,11 +134,12 @@ int CanSplitAtRoot() {
   SharedState* s = shared;
   int next = s->root_move_count;
   for (int i = 0; i < s->root_move_count; i++)
-    if (!(s->root_moves[i].status & kRootPicked)) {
+    if (!(LoadRootStatus(s->root_moves[i]) & kRootPicked)) {
       next = i;
       break;
     }
-  if (next < s->root_move_count && (s->root_moves[next].status & kRootAlternative)) return 0;
+  if (next < s->root_move_count && (LoadRootStatus(s->root_moves[next]) & kRootAlternative))
+    return 0;
   if (s->root_value >= s->last_root_value - 33) return 1;
   return next * 3 > s->root_move_count ? 1 : 0;
 }

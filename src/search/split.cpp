@@ -316,7 +316,7 @@ int SearchSplitMoves(SearchBlock* child, int alpha, int beta, int value, int wtm
     // The interrupted root move counts as not searched.
     Lock(parent->block_lock);
     const int index = RootMoveIndexOf(child->curmv[1]);
-    if (index >= 0) s->root_moves[index].status &= static_cast<uint8_t>(~kRootPicked);
+    if (index >= 0) ClearRootStatusBits(s->root_moves[index], kRootPicked);
     Unlock(parent->block_lock);
   }
   return alpha;

@@ -34,7 +34,7 @@ int ShouldStopSearch(SearchBlock* block, int stop_ok) {
 
   int picked = 0;
   for (int i = 0; i < s->root_move_count; i++)
-    if (s->root_moves[i].status & kRootPicked) picked++;
+    if (LoadRootStatus(s->root_moves[i]) & kRootPicked) picked++;
   if (picked == 1) stop_ok = 1;  // still inside the first root move
   if (s->iteration_depth <= 2) return 0;
 
@@ -58,7 +58,8 @@ int ShouldStopSearch(SearchBlock* block, int stop_ok) {
 
   const int value = s->root_value;
   const int last = s->last_root_value;
-  const bool low = (s->root_moves[0].status & (kRootFailLow1 | kRootFailLow2 | kRootFailLow3)) != 0;
+  const bool low =
+      (LoadRootStatus(s->root_moves[0]) & (kRootFailLow1 | kRootFailLow2 | kRootFailLow3)) != 0;
   if (value == s->root_alpha && !low && picked == 1) return 1;
   if ((value >= last - 24 && !low) || (value > 350 && value >= last - 50))
     return e > 2 * target ? 1 : stop_ok;

@@ -781,15 +781,22 @@ TEST_F(BookTest, FailedCreationKeepsTheBookOnDiskAndOpen) {
 TEST_F(BookTest, BookFilesAreNotChangedDuringASearch) {
   Create("book create " + TestDataPath("book_games.pgn") + " 6");
   FILE* open = book_file;
-  for (int* flag : {&shared->thinking, &shared->pondering}) {
-    *flag = 1;
+  for (int pondering : {0, 1}) {
+    // The pondering flag is an atomic, the thinking flag a plain int.
+    auto set = [pondering](int value) {
+      if (pondering)
+        shared->pondering = value;
+      else
+        shared->thinking = value;
+    };
+    set(1);
     for (const char* line : {"book create x.pgn 6", "book on", "book off", "mine create x.pgn 6"}) {
       CapturedRun run = RunCaptured(line);
       EXPECT_EQ(run.result, kCommandBusy) << line;
       EXPECT_EQ(run.text, "") << line;
     }
     EXPECT_EQ(RunCaptured("book width 3").result, kCommandDone);
-    *flag = 0;
+    set(0);
   }
   EXPECT_EQ(book_file, open);
   book_width = 5;

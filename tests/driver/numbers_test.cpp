@@ -62,7 +62,9 @@ TEST(NumberReader, DecimalsAndSizes) {
     SCOPED_TRACE(c.word);
     double value = -1.0;
     EXPECT_EQ(ReadDecimal(c.word, -300.0, 300.0, &value), c.ok);
-    if (c.ok) EXPECT_EQ(value, c.value);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
   }
   struct SizeCase {
     const char* word;
@@ -81,7 +83,9 @@ TEST(NumberReader, DecimalsAndSizes) {
     SCOPED_TRACE(c.word);
     int64_t value = -1;
     EXPECT_EQ(ReadSize(c.word, 0, int64_t(1) << 50, &value), c.ok);
-    if (c.ok) EXPECT_EQ(value, c.value);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 
