@@ -3,6 +3,8 @@
 // decoder) and enters the table's material into the lookup tree. Files are
 // opened only to be checked; the block cache opens them again when a probe
 // needs a block.
+#include <sys/types.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -119,12 +121,12 @@ bool RegisterTablePart(const char* directory, int n, int side, int part) {
   const bool wide = t.flags & WideEntries;
   CompressedFileDecoder* decoder = nullptr;
   if (!compressed) {
-    if (!wide && t.entries[side] < (uint64_t{1} << 31)) {
-      if (std::fseek(file, 0, SEEK_END) != 0) Fatal("*** Seek in %s failed\n", name);
-      long size = std::ftell(file);
-      if (size < 0) Fatal("*** Seek in %s failed\n", name);
-      VerifyTableSize(t, side, static_cast<uint64_t>(size), name);
-    }
+    // Every plain file is measured, in 64 bits: its entries are its bytes, or
+    // half of them with two-byte entries.
+    if (fseeko(file, 0, SEEK_END) != 0) Fatal("*** Seek in %s failed\n", name);
+    const off_t size = ftello(file);
+    if (size < 0) Fatal("*** Seek in %s failed\n", name);
+    VerifyTableSize(t, side, static_cast<uint64_t>(size) / (wide ? 2 : 1), name);
   } else {
     compressed_files_opened++;
     int code = ReadCompressedHeader(&decoder, file);

@@ -352,7 +352,8 @@ TEST_F(GeneratedTables, StoredBytesMapToTheirScores) {
 }
 
 TEST_F(GeneratedTables, WideEntriesAreReadLittleEndianWithinTheirBands) {
-  // krnknn (151) has two-byte entries; a short plain file of them is accepted.
+  // krnknn (151) has two-byte entries: a file of them all (sparse) with the
+  // first 3 x 4096 written.
   ScratchDirectory dir("wide");
   constexpr int kEntries = 3 * 4096;
   auto value_of = [](int index) { return -32768 + index * 65535 / (kEntries - 1); };
@@ -362,7 +363,11 @@ TEST_F(GeneratedTables, WideEntriesAreReadLittleEndianWithinTheirBands) {
     bytes.push_back(static_cast<uint8_t>(v & 255));
     bytes.push_back(static_cast<uint8_t>(v >> 8));
   }
-  WriteBytes(dir.File("krnknn.nbw"), bytes);
+  WriteSparseFile(dir.File("krnknn.nbw"), 2 * tablebase_catalogue[151].entries[0]);
+  FILE* file = std::fopen(dir.File("krnknn.nbw").c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
   ASSERT_EQ(RegisterQuietly(dir.path), 6);
   GiveCache(1 << 20);
   for (int i = 0; i < kEntries; i++) {

@@ -155,11 +155,13 @@ TEST_F(Registration, NameFormsInTheirOrder) {
 }
 
 TEST_F(Registration, SplitTablesRegisterTheirPartsUpToTheFirstMissing) {
-  // krbknp side 0: 17 parts of two-byte entries, 0 to 9 and a to g; files of
-  // two-byte entries are not measured.
+  // krbknp side 0: 17 parts of two-byte entries, 0 to 9 and a to g: sixteen
+  // of 2^30 entries and the rest (sparse files of the right sizes).
   const char* parts = "0123456789abcdefg";
+  const uint64_t last = tablebase_catalogue[kKrbknp].entries[0] % (uint64_t{1} << 30);
   for (int p = 0; p < 17; p++)
-    WriteBytes(std::string("krbknp.") + parts[p] + ".nbw", std::vector<uint8_t>(16, 0));
+    WriteSparseFile(std::string("krbknp.") + parts[p] + ".nbw",
+                    2 * (p < 16 ? uint64_t{1} << 30 : last));
   EXPECT_EQ(RegisterQuietly("."), 6);
   for (int p = 0; p < 17; p++)
     EXPECT_EQ(PathOf(kKrbknp, 0, p), std::string("./krbknp.") + parts[p] + ".nbw");
@@ -175,10 +177,13 @@ TEST_F(Registration, SplitTablesRegisterTheirPartsUpToTheFirstMissing) {
   EXPECT_EQ(RegisterQuietly("."), 0);
 }
 
-TEST_F(Registration, TwoByteAndLargeFilesAreNotMeasured) {
-  // kqnkrr (163) has two-byte entries: a short file is accepted.
-  WriteBytes("kqnkrr.nbw", std::vector<uint8_t>(10, 0));
+TEST_F(Registration, TwoByteAndLargeFilesAreMeasuredInSixtyFourBits) {
+  // kqnkrr (163) has two-byte entries; kbnknn (147) passes 2^31 one-byte entries.
+  WriteSparseFile("kqnkrr.nbw", 2 * tablebase_catalogue[163].entries[0]);
+  WriteSparseFile("kbnknn.nbb", tablebase_catalogue[147].entries[1]);
   EXPECT_EQ(RegisterQuietly("."), 6);
+  EXPECT_EQ(PathOf(163, 0), "./kqnkrr.nbw");
+  EXPECT_EQ(PathOf(147, 1), "./kbnknn.nbb");
 }
 
 TEST_F(Registration, CompressedFilesCountTheirMemory) {
@@ -229,6 +234,9 @@ TEST(RegistrationFailures, BrokenFilesEndTheProgram) {
        "*** TB/kpk.nbw corrupted 81664 81664 81663\n"},
       {"a plain file one byte long", "kpk.nbw", std::vector<uint8_t>(kpk0 + 1, 0),
        "*** TB/kpk.nbw corrupted 81664 81664 81665\n"},
+      {"a short file of two-byte entries", "kqnkrr.nbw", std::vector<uint8_t>(10, 0),
+       "*** TB/kqnkrr.nbw corrupted " + std::to_string(tablebase_catalogue[163].entries[0]) + " " +
+           std::to_string(tablebase_catalogue[163].entries[0]) + " 5\n"},
       {"a signature that differs", "kpk.nbw.emd", banner,
        "*** Unable to read TB/kpk.nbw.emd - read error\n"},
       {"a header that fails its checksum", "kpk.nbw.emd", checksum,
