@@ -6,6 +6,7 @@
 #include "search/records.h"
 #include "tablebases/cache.h"
 #include "tablebases/catalogue.h"
+#include "tablebases/index/index.h"
 #include "tablebases/material.h"
 #include "tablebases/tablebases.h"
 
@@ -32,6 +33,9 @@ int WidenStoredByte(int b) {
 
 int ReadTablebaseValue(int table, int side, uint64_t index) {
   const TablebaseDescriptor& t = tablebase_catalogue[table];
+  // Only entries of the side's data are read: what an index function gives
+  // for a position it cannot number lies past every table's end.
+  if (!IndexInTable(t, side, index)) return kMissingValue;
   if (t.flags & SymmetricMaterial) side = 0;
   if (BlockCacheSlots() == 0 || t.bucket_table[side] == nullptr) return kMissingValue;
   if (t.flags & WideEntries) {

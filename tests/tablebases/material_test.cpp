@@ -16,8 +16,12 @@ MaterialCounts Counts(const char* name) {
 
 TEST(MaterialTree, LookupEdgeCases) {
   BuildMaterialTree();
-  BuildMaterialTree();                           // a second build keeps the tree
-  EXPECT_EQ(FindTableNumber(Counts("krk")), 0);  // not yet registered
+  BuildMaterialTree();  // a second build keeps the tree
+  // A table no test registers has no leaf until it is entered.
+  EXPECT_EQ(FindTableNumber(Counts("kqqqkq")), 0);
+  EXPECT_TRUE(EnterMaterialSignature(tablebase_catalogue[329]));
+  EXPECT_EQ(FindTableNumber(Counts("kqqqkq")), 329);
+  EXPECT_EQ(FindTableNumber(Counts("kqkqqq")), -329);
   EXPECT_TRUE(EnterMaterialSignature(tablebase_catalogue[4]));
   EXPECT_EQ(FindTableNumber(Counts("krk")), 4);
   EXPECT_EQ(FindTableNumber(Counts("kkr")), -4);
@@ -52,6 +56,24 @@ TEST(MaterialTree, LookupEdgeCases) {
       EXPECT_EQ(FindTableNumber(Counts(swapped.c_str())), -n) << swapped;
     }
   }
+  // The tree has a leaf for every count vector of at most four men: 1001.
+  int leaves = 0, beyond = 0;
+  MaterialCounts c{};
+  auto walk = [&](auto& self, int level, int budget) -> void {
+    if (level == 10) {
+      bool stored = StoreMaterialLeaf(FindTableNumber(c), c);  // keeps the leaf's value
+      (budget >= 0 ? leaves : beyond) += stored;
+      return;
+    }
+    for (int n = 0; n <= budget + 1 && n <= 5; ++n) {
+      c.count[level] = n;
+      self(self, level + 1, budget - n);
+    }
+    c.count[level] = 0;
+  };
+  walk(walk, 0, 4);
+  EXPECT_EQ(leaves, 1001);
+  EXPECT_EQ(beyond, 0);
   // Counts outside the tree.
   MaterialCounts negative = Counts("krk");
   negative.count[0] = -1;
