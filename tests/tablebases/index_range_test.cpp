@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "tablebases/index/index.h"
@@ -130,11 +129,20 @@ class IndexRanges : public ::testing::Test {
   static void SetUpTestSuite() { BuildPlacementTables(); }
 };
 
-TEST_F(IndexRanges, LastKingPairUpToFiveMen) {
-  for (auto [n, side] : PawnlessSides(1, 145)) CheckLastKingPair(n, side);
+// Sides of up to four men, and one five-man side of each shape; the tests
+// named Slow below take every five-man side and samples of six men (they are
+// left out of the sanitizer builds).
+TEST_F(IndexRanges, LastKingPairUpToFourMen) {
+  for (auto [n, side] : PawnlessSides(1, 35)) CheckLastKingPair(n, side);
+  for (const char* name : {"kqrkr", "krbnk"})
+    for (int side = 0; side < 2; ++side) CheckLastKingPair(TableNumber(name), side);
 }
 
-TEST_F(IndexRanges, LastKingPairSixMenSampled) {
+TEST_F(IndexRanges, SlowLastKingPairFiveMen) {
+  for (auto [n, side] : PawnlessSides(36, 145)) CheckLastKingPair(n, side);
+}
+
+TEST_F(IndexRanges, SlowLastKingPairSixMenSampled) {
   // Per group a table whose data ends short of its range and one that does
   // not.
   const char* tables[] = {"kbbkbb", "kqqkbn", "knnnkn", "kqrbkq"};
@@ -145,31 +153,39 @@ TEST_F(IndexRanges, LastKingPairSixMenSampled) {
   }
 }
 
-// Every six-man side without pawns: set OSTRAK_LONG_TESTS=1.
-TEST_F(IndexRanges, SlowLastKingPairSixMen) {
+// Every six-man side without pawns: set OSTRAK_LONG_TESTS=1 (about a minute).
+TEST_F(IndexRanges, SlowLastKingPairSixMenAll) {
   if (std::getenv("OSTRAK_LONG_TESTS") == nullptr) GTEST_SKIP() << "set OSTRAK_LONG_TESTS=1";
   for (auto [n, side] : PawnlessSides(146, 440)) CheckLastKingPair(n, side);
 }
 
-TEST_F(IndexRanges, SampledKingPairs) {
-  struct Pair {
-    const char* K;
-    const char* k;
-  };
-  // The first pair, pairs on the diagonal, a knight's move apart, and others.
-  const Pair pairs[] = {{"a1", "c1"}, {"b2", "g7"}, {"c3", "e4"}, {"c3", "h8"},
-                        {"d4", "f6"}, {"c1", "b3"}, {"d2", "h5"}, {"a1", "h1"}};
-  for (auto [n, side] : PawnlessSides(1, 145)) {
-    // Five-man sides take the first pair, one on the diagonal and one a
-    // knight's move apart; smaller ones all.
-    int used = std::strlen(kTableNames[n]) == 5 ? 3 : 8;
-    for (const Pair& pair : std::vector<Pair>(pairs, pairs + used)) {
+struct KingPair {
+  const char* K;
+  const char* k;
+};
+// The first pair, pairs on the diagonal, a knight's move apart, and others.
+const KingPair kSampledPairs[] = {{"a1", "c1"}, {"b2", "g7"}, {"c3", "e4"}, {"c3", "h8"},
+                                  {"d4", "f6"}, {"c1", "b3"}, {"d2", "h5"}, {"a1", "h1"}};
+
+void CheckSampledPairs(int lowest, int highest, int pairs) {
+  for (auto [n, side] : PawnlessSides(lowest, highest)) {
+    for (int i = 0; i < pairs; ++i) {
+      const KingPair& pair = kSampledPairs[i];
       PairCheck c = CheckKingPair(n, side, SquareOf(pair.K), SquareOf(pair.k));
       EXPECT_GT(c.positions, 0u);
       EXPECT_EQ(c.outside, 0u) << kTableNames[n] << " side " << side << " " << pair.K << pair.k;
       EXPECT_EQ(c.repeated, 0u) << kTableNames[n] << " side " << side << " " << pair.K << pair.k;
     }
   }
+}
+
+TEST_F(IndexRanges, SampledKingPairsUpToFourMen) {
+  CheckSampledPairs(1, 35, 8);
+}
+
+// Five-man sides: the first pair, one on the diagonal, one a knight's move apart.
+TEST_F(IndexRanges, SlowSampledKingPairsFiveMen) {
+  CheckSampledPairs(36, 145, 3);
 }
 
 }  // namespace
