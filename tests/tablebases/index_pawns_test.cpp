@@ -370,6 +370,8 @@ TEST_F(PawnIndex, OutsideTheDomainIsRefused) {
       {"kpkp", 1, "Kb1 Pc4", "Kh8 Pd4", "c6"},               // wrong rank for the second member
       {"kpkp", 0, "Kb1 Pe5", "Kc1 Pd5", "d6"},  // kings adjacent in an en passant position
       {"kpppkp", 0, "Kb1 Pa2 Pb5 Pe4", "Kg8 Pd5", "d6"},  // no capturer
+      {"kppkp", 0, "Kc1 Pe5 Pg8", "Ka8 Pf5", "f6"},       // other pawn of the mover on rank 8
+      {"kppkpp", 0, "Kd2 Pc5 Pf4", "Kg8 Pd5 Ph1", "d6"},  // other side's pawn on rank 1
   };
   for (const Case& c : cases) {
     Position p = Make(c.first, c.second, c.ep, 0);

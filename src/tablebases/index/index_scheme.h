@@ -465,6 +465,7 @@ OSTRAK_INLINE uint64_t EnPassantIndex(const Men& board, int E) {
     uint32_t q[2];
     Unroll<others_of_mover>([&](auto i) {
       const int t = rest_of_mover[i];
+      invalid |= (uint32_t)(t - 8) > 47;
       q[i] = t - 8 - (D < t) - (X < t) - (E < t) - (O < t);
     });
     index = index * Choose(44, others_of_mover) + JoinNumbers<others_of_mover>(q);
