@@ -164,6 +164,31 @@ TEST_F(Help, TheShippedHelpFile) {
   EXPECT_GT(topics, 20);
 }
 
+// Every word of the command table has a topic in the shipped help file, and
+// the topic its word finds is the one that shows that word.
+TEST_F(Help, EveryCommandHasHelp) {
+  std::string text = ReadWholeFile(TestDataPath("../../ostrak.hlp"));
+  ASSERT_FALSE(text.empty());
+  Write("ostrak.hlp", text);
+  for (const CommandRow& row : command_table) {
+    if (row.word == nullptr) continue;
+    const std::string word = row.word;
+    SCOPED_TRACE(word);
+    std::string shown = Output("help " + word);
+    EXPECT_EQ(shown.find("Sorry, no help available"), std::string::npos) << shown;
+    // The word heads one of the topic's lines ("book", "book on|off", ...).
+    bool heads = false;
+    for (size_t at = 0; at != std::string::npos && !heads;
+         at = shown.find('\n', at) == std::string::npos ? std::string::npos
+                                                        : shown.find('\n', at) + 1) {
+      heads = shown.compare(at, word.size(), word) == 0 &&
+              (at + word.size() == shown.size() ||
+               std::strchr(" ,\n<", shown[at + word.size()]) != nullptr);
+    }
+    EXPECT_TRUE(heads) << shown;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // info
 
