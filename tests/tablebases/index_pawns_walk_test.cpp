@@ -178,7 +178,8 @@ TEST(PawnIndexWalk, ThreeAndFourMen) {
   CheckTables(4);
 }
 
-TEST(PawnIndexWalk, FiveMen) {
+// Under a second optimised; named Slow to keep it out of the sanitizer build.
+TEST(PawnIndexWalk, FiveMenSlow) {
   CheckTables(5);
 }
 
