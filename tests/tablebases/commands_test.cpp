@@ -171,10 +171,10 @@ TEST_F(TablebaseCommands, TheLineOfAWonPositionEndsInMate) {
 }
 
 TEST_F(TablebaseCommands, ALongLineIsCutAtBlanks) {
-  ScratchDirectory dir("kbnk");
-  GenerateTables(dir.path, {"kbnk"});
-  UseTables(dir.path, 4);
-  std::string text = LineOf("8/8/8/4k3/8/8/8/KBN5 w - - 0 1");
+  ScratchDirectory dir("kpk");
+  GenerateTables(dir.path, {"kpk", "kqk", "krk"});
+  UseTables(dir.path, 3);
+  std::string text = LineOf("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
@@ -187,7 +187,8 @@ TEST_F(TablebaseCommands, ALongLineIsCutAtBlanks) {
     EXPECT_LT(lines[i].size(), 80u) << lines[i];
     EXPECT_NE(lines[i].back(), ' ');
   }
-  EXPECT_NE(text.find(" 30. "), std::string::npos) << text;
+  EXPECT_NE(text.find(" 22. "), std::string::npos) << text;  // the table's 22 moves
+  EXPECT_EQ(text.find(" 23. "), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 2), "#\n");
 }
 

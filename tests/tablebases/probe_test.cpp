@@ -4,6 +4,7 @@
 // compressed files under every name form, and through caches of a few slots.
 #include <gtest/gtest.h>
 
+#include "driver/command_output.h"
 #include "generated_tables.h"
 #include "tablebases/material.h"
 #include "tools/pack.h"
@@ -71,12 +72,49 @@ class GeneratedTables : public testing::Test {
 
 TEST_F(GeneratedTables, EveryPositionProbesFromPlainFiles) {
   ScratchDirectory dir;
-  GenerateTables(dir.path, {"kqk", "krk", "kbnk"});
-  ASSERT_EQ(RegisterQuietly(dir.path), 4);
-  GiveCache(8 << 20);  // every block of the three tables fits
+  GenerateTables(dir.path, {"kqk", "krk"});
+  ASSERT_EQ(RegisterQuietly(dir.path), 3);
+  GiveCache(1 << 20);  // every block of the tables fits
   EXPECT_EQ(ExpectProbesMatch("kqk", true), 4u * 2 * (36127 + 5762 + 50224));
   ExpectProbesMatch("krk", true);
+}
+
+TEST_F(GeneratedTables, KbnkSlowEveryPositionProbes) {
+  ScratchDirectory dir;
+  GenerateTables(dir.path, {"kbnk"});
+  ASSERT_EQ(RegisterQuietly(dir.path), 4);
+  GiveCache(8 << 20);
   ExpectProbesMatch("kbnk", false);
+  // The same through three slots, for a sample.
+  GiveCache(3 * 8260);
+  ExpectProbesMatch("kbnk", false, 997);
+}
+
+TEST_F(GeneratedTables, PawnTablesProbeFromPlainFiles) {
+  ScratchDirectory dir;
+  GenerateTables(dir.path, {"kpk"});
+  ASSERT_EQ(RegisterQuietly(dir.path), 3);
+  GiveCache(1 << 20);
+  ExpectProbesMatch("kpk", true);
+}
+
+TEST_F(GeneratedTables, KpkpSlowEveryPositionWithEnPassant) {
+  ScratchDirectory dir;
+  GenerateTables(dir.path, {"kpkp", "kpk"});
+  ASSERT_EQ(RegisterQuietly(dir.path), 4);
+  GiveCache(8 << 20);
+  ExpectProbesMatch("kpkp", true);
+  // The table line takes an en passant capture back as such: the position
+  // is the same afterwards. (Taking en passant leads into kpk.)
+  tablebases_enabled = 1;
+  std::string line = Output("setboard 8/8/8/3pP3/8/8/8/K6k w - d6 0 1");
+  EXPECT_EQ(line.rfind("1. exd6", 0), 0u) << line;
+  Position before = shared->block[0]->pos;
+  PlyState state = shared->block[0]->ply_state[0];
+  EXPECT_EQ(Output("egtb"), line);
+  EXPECT_EQ(std::memcmp(&before, &shared->block[0]->pos, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&state, &shared->block[0]->ply_state[0], sizeof state), 0);
+  tablebases_enabled = 0;
 }
 
 // The compressed forms of a name, as registration tries them.
@@ -104,11 +142,11 @@ void PackInto(const std::string& plain, const std::string& packed) {
 
 TEST_F(GeneratedTables, EveryPositionProbesFromCompressedFilesUnderEveryName) {
   ScratchDirectory plain("plain");
-  GenerateTables(plain.path, {"kqk", "krk"});
+  GenerateTables(plain.path, {"kqk", "krk", "kpk"});
   for (int form = 2; form <= 5; form++) {
     SCOPED_TRACE("name form " + std::to_string(form));
     ScratchDirectory dir("packed");
-    for (const char* table : {"kqk", "krk"})
+    for (const char* table : {"kqk", "krk", "kpk"})
       for (int side = 0; side < 2; side++)
         PackInto(plain.File(std::string(table) + (side ? ".nbb" : ".nbw")),
                  dir.File(CompressedName(table, side, form)));
@@ -121,25 +159,26 @@ TEST_F(GeneratedTables, EveryPositionProbesFromCompressedFilesUnderEveryName) {
     GiveCache(1 << 20);
     ExpectProbesMatch("kqk", true);
     ExpectProbesMatch("krk", true);
+    ExpectProbesMatch("kpk", true);
   }
 }
 
 TEST_F(GeneratedTables, CachesOfOneToThreeSlotsServeEveryTable) {
   ScratchDirectory plain("plain");
-  GenerateTables(plain.path, {"kqk", "krk", "kbnk"});
+  GenerateTables(plain.path, {"kqk", "krk", "kpk"});
   ScratchDirectory dir("mixed");
-  // kqk plain, krk and kbnk compressed: the few slots serve both kinds.
+  // kqk plain, krk and kpk compressed: the few slots serve both kinds.
   for (const char* name : {"kqk.nbw", "kqk.nbb"})
     WriteBytes(dir.File(name), ReadBytes(plain.File(name)));
-  for (const char* name : {"krk.nbw", "krk.nbb", "kbnk.nbw", "kbnk.nbb"})
+  for (const char* name : {"krk.nbw", "krk.nbb", "kpk.nbw", "kpk.nbb"})
     PackInto(plain.File(name), dir.File(std::string(name) + ".emd"));
-  ASSERT_EQ(RegisterQuietly(dir.path), 4);
+  ASSERT_EQ(RegisterQuietly(dir.path), 3);
   for (int slots = 1; slots <= 3; slots++) {
     SCOPED_TRACE(std::to_string(slots) + " slots");
     GiveCache(static_cast<size_t>(slots) * 8260);
     ExpectProbesMatch("kqk", true, 7);
     ExpectProbesMatch("krk", true, 7);
-    ExpectProbesMatch("kbnk", false, 997);
+    ExpectProbesMatch("kpk", true, 7);
   }
 }
 
@@ -159,8 +198,8 @@ void WriteIndexFile(const std::string& path, uint64_t entries) {
 class SyntheticTables : public GeneratedTables {
  protected:
   void SetUp() override {
-    // krk both sides, knkn (one file).
-    for (int n : {4, 8}) {
+    // krk both sides, knkn (one file), kpkp both sides.
+    for (int n : {4, 8, 6}) {
       const TablebaseDescriptor& t = tablebase_catalogue[n];
       WriteIndexFile(dir.File(std::string(t.name) + ".nbw"), t.entries[0]);
       if (!(t.flags & SymmetricMaterial))
@@ -263,6 +302,32 @@ TEST_F(SyntheticTables, OrientationSideFlipAndEnPassant) {
        1,
        false,
        127},
+      // Pawn against pawn is found with Black as the first group (the
+      // exchanged store comes last): White to move reads side 1.
+      {"en passant with a pawn beside the stepped pawn",
+       {{kWhite, kKing, b1}, {kWhite, kPawn, e5}, {kBlack, kKing, h8}, {kBlack, kPawn, d5}},
+       1,
+       d6,
+       6,
+       1,
+       true,
+       d6},
+      {"en passant square but no pawn beside the stepped pawn",
+       {{kWhite, kKing, b1}, {kWhite, kPawn, a5}, {kBlack, kKing, h8}, {kBlack, kPawn, d5}},
+       1,
+       d6,
+       6,
+       1,
+       true,
+       127},
+      {"Black pawn takes en passant, Black to move: kpkp side 0",
+       {{kWhite, kKing, b1}, {kWhite, kPawn, g4}, {kBlack, kKing, h8}, {kBlack, kPawn, h4}},
+       0,
+       g3,
+       6,
+       0,
+       true,
+       g3},
   };
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,6 +414,33 @@ TEST_F(GeneratedTables, StoredBytesMapToTheirScores) {
     EXPECT_EQ(ProbeEndgameTablebase(SetUpMen(kqk), 1, row.wtm, &score), row.hit) << row.byte;
     EXPECT_EQ(score, row.score) << row.byte;
   }
+}
+
+TEST_F(GeneratedTables, SevenKppkpPositionsNeedNoRead) {
+  // Both files hold draws only (and take no room): a long loss can only come
+  // from the seven entries the probe knows without reading.
+  ScratchDirectory dir("kppkp");
+  const TablebaseDescriptor& t = tablebase_catalogue[36];
+  WriteSparseFile(dir.File("kppkp.nbw"), t.entries[0]);
+  WriteSparseFile(dir.File("kppkp.nbb"), t.entries[1]);
+  ASSERT_EQ(RegisterQuietly(dir.path), 5);
+  GiveCache(1 << 20);
+  std::vector<TestMan> men = {{kWhite, kKing, c3},
+                              {kWhite, kPawn, e3},
+                              {kWhite, kPawn, e4},
+                              {kBlack, kKing, a3},
+                              {kBlack, kPawn, b7}};
+  int score = 0;
+  ASSERT_EQ(ProbeEndgameTablebase(SetUpMen(men), 1, 0, &score), 1);
+  EXPECT_EQ(score, -32514);
+  // The same men with White to move read the table: a draw.
+  ASSERT_EQ(ProbeEndgameTablebase(SetUpMen(men), 1, 1, &score), 1);
+  EXPECT_EQ(score, 9);
+  // With the colours exchanged and the board turned, the same entry.
+  std::vector<TestMan> turned;
+  for (TestMan m : men) turned.push_back({m.colour ^ 1, m.kind, m.square ^ 56});
+  ASSERT_EQ(ProbeEndgameTablebase(SetUpMen(turned), 1, 1, &score), 1);
+  EXPECT_EQ(score, -32514);
 }
 
 TEST_F(GeneratedTables, WideEntriesAreReadLittleEndianWithinTheirBands) {
