@@ -82,9 +82,13 @@ TEST(Generator, TheSmallEndingsAsKnown) {
     ASSERT_EQ(bytes.size(), e.size);
     ByteRange r = RangeOf(bytes);
     EXPECT_EQ(r.won != 0, e.longest_win != 0);
-    if (e.longest_win) EXPECT_EQ(r.lowest_win, 127 - e.longest_win);
+    if (e.longest_win) {
+      EXPECT_EQ(r.lowest_win, 127 - e.longest_win);
+    }
     EXPECT_EQ(r.lost != 0, e.longest_loss >= 0);
-    if (e.longest_loss >= 0) EXPECT_EQ(r.highest_loss, e.longest_loss - 126);
+    if (e.longest_loss >= 0) {
+      EXPECT_EQ(r.highest_loss, e.longest_loss - 126);
+    }
     EXPECT_EQ(r.drawn != 0, e.draws);
   }
 }
