@@ -255,31 +255,31 @@ namespace {
 // puts back afterwards.
 struct KeptGame {
   FILE* history;
-  int move_number, moves_out_of_book, learning, engine_rating, opponent_rating;
-  int learn_values[11], learn_depths[11];
+  int move_number, out_of_book, switches, own_rating, other_rating;
+  int values[11], depths[11];
   char white[kPgnTagSize], black[kPgnTagSize];
 
   KeptGame() {
     history = history_file;
     move_number = shared->move_number;
-    moves_out_of_book = shared->moves_out_of_book;
-    learning = ::learning;
-    engine_rating = ::engine_rating;
-    opponent_rating = ::opponent_rating;
-    std::memcpy(learn_values, ::learn_values, sizeof learn_values);
-    std::memcpy(learn_depths, ::learn_depths, sizeof learn_depths);
+    out_of_book = shared->moves_out_of_book;
+    switches = learning;
+    own_rating = engine_rating;
+    other_rating = opponent_rating;
+    std::memcpy(values, learn_values, sizeof values);
+    std::memcpy(depths, learn_depths, sizeof depths);
     CopyText(white, sizeof white, pgn_white);
     CopyText(black, sizeof black, pgn_black);
   }
   void Restore() const {
     history_file = history;
     shared->move_number = move_number;
-    shared->moves_out_of_book = moves_out_of_book;
-    ::learning = learning;
-    ::engine_rating = engine_rating;
-    ::opponent_rating = opponent_rating;
-    std::memcpy(::learn_values, learn_values, sizeof learn_values);
-    std::memcpy(::learn_depths, learn_depths, sizeof learn_depths);
+    shared->moves_out_of_book = out_of_book;
+    learning = switches;
+    engine_rating = own_rating;
+    opponent_rating = other_rating;
+    std::memcpy(learn_values, values, sizeof values);
+    std::memcpy(learn_depths, depths, sizeof depths);
     CopyText(pgn_white, kPgnTagSize, white);
     CopyText(pgn_black, kPgnTagSize, black);
     // The game's position from its own history.
