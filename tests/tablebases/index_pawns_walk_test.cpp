@@ -40,47 +40,55 @@ constexpr SchemeCounts CountAll(std::index_sequence<n...>) {
 }
 const SchemeCounts kCounts = CountAll(std::make_index_sequence<kTableCount>());
 
-// The placements of the given kinds (highest first) at the last king pair,
-// and over all pairs: [base of the last pair, total).
+// The placements of the given kinds (highest first) before king pair kp and
+// up to the pair after it, and over all pairs.
 struct Interval {
-  uint64_t base, total;
+  uint64_t base, next, total;
 };
-Interval LastPair(std::vector<int> kinds) {
-  const int last = kPawnKingPairs - 1;
+Interval PairInterval(std::vector<int> kinds, int kp) {
   std::sort(kinds.rbegin(), kinds.rend());
+  const uint32_t* base = nullptr;
+  uint64_t total = kPawnKingPairs;
   switch (kinds.size()) {
     case 0:
-      return {uint64_t(last), uint64_t(kPawnKingPairs)};
+      return {uint64_t(kp), uint64_t(kp) + 1, total};
     case 1:
-      return {SinglePlacementBase[kWithPawns][kinds[0]][last],
-              SinglePlacementTotal[kWithPawns][kinds[0]]};
+      base = SinglePlacementBase[kWithPawns][kinds[0]];
+      total = SinglePlacementTotal[kWithPawns][kinds[0]];
+      break;
     case 2: {
       int slot = PairSlot(kinds[0], kinds[1]);
-      return {PairPlacementBase[kWithPawns][slot][last], PairPlacementTotal[kWithPawns][slot]};
+      base = PairPlacementBase[kWithPawns][slot];
+      total = PairPlacementTotal[kWithPawns][slot];
+      break;
     }
     default: {
       int slot = TripleSlot(kinds[0], kinds[1], kinds[2]);
-      return {TriplePlacementBase[kWithPawns][slot][last], TriplePlacementTotal[kWithPawns][slot]};
+      base = TriplePlacementBase[kWithPawns][slot];
+      total = TriplePlacementTotal[kWithPawns][slot];
     }
   }
+  return {base[kp], kp + 1 < kPawnKingPairs ? base[kp + 1] : total, total};
 }
 
-constexpr int kD1 = 3, kH1 = 7, kD8 = 59, kH8 = 63;
+constexpr int kD8 = 59, kH8 = 63;
 
-// Walks one side (first group White, flip 0).
-WalkReport WalkSide(int table, int side) {
+// Walks one side (first group White, flip 0) for the king pair of the
+// mover's king K (files a-d) and the other king k, as the numbering sees
+// them.
+WalkReport WalkSide(int table, int side, int K = kD8, int k = kH8) {
   const TableMen t = MenOf(table);
   const int mover = side, other = 1 - side;
   const IndexFunction index_of = tablebase_catalogue[table].index_function[side];
   const bool en_passant = t.men[0][1] > 0 && t.men[1][1] > 0;
-  // The last pair puts the mover's king on d8 and the other on h8 in the
-  // frame of the numbering: the ordinary positions of member 1 are numbered
-  // with the board turned when the second group has a pawn or only its king;
-  // en passant positions never.
+  // The ordinary positions of member 1 are numbered with the board turned
+  // when the second group has a pawn or only its king; en passant positions
+  // never.
   const bool turned = side == 1 && (t.men[1][1] > 0 || t.Total(1) == 0);
   int ordinary_kings[2], en_passant_kings[2];
-  ordinary_kings[mover] = turned ? kD1 : kD8, ordinary_kings[other] = turned ? kH1 : kH8;
-  en_passant_kings[mover] = kD8, en_passant_kings[other] = kH8;
+  ordinary_kings[mover] = turned ? K ^ 56 : K, ordinary_kings[other] = turned ? k ^ 56 : k;
+  en_passant_kings[mover] = K, en_passant_kings[other] = k;
+  const int kp = PawnKingPairIndex[K][k];
 
   const uint64_t ordinary = kCounts.ordinary[table][side];
   const uint64_t block = kCounts.en_passant[table][side];
@@ -91,15 +99,15 @@ WalkReport WalkSide(int table, int side) {
   } else {
     placed.assign(t.men[other][1], FreePawn);
   }
-  const Interval main = LastPair(placed);
+  const Interval main = PairInterval(placed, kp);
   const uint64_t radix = ordinary / main.total;
-  IndexSet ordinary_set(main.base * radix, ordinary);
+  IndexSet ordinary_set(main.base * radix, main.next * radix);
   std::vector<int> pieces;
   for (int kind = 2; kind <= 5; ++kind)
     for (int i = 0; i < t.men[mover][kind]; ++i) pieces.push_back(kind);
-  const Interval pep = LastPair(pieces);
+  const Interval pep = PairInterval(pieces, kp);
   const uint64_t rest = en_passant ? block / (pep.total * 14) : 0;
-  IndexSet en_passant_set(ordinary + pep.base * rest * 14, ordinary + block);
+  IndexSet en_passant_set(ordinary + pep.base * rest * 14, ordinary + pep.next * rest * 14);
 
   WalkReport report;
   auto record = [&](IndexSet& set, uint64_t index, uint64_t& count) {
@@ -133,7 +141,8 @@ WalkReport WalkSide(int table, int side) {
       record(en_passant_set, index_of(p.list[0], p.list[1], e, 0), report.en_passant);
     }
   };
-  const bool same_kings = ordinary_kings[0] == en_passant_kings[0];
+  const bool same_kings =
+      ordinary_kings[0] == en_passant_kings[0] && ordinary_kings[1] == en_passant_kings[1];
   pawn_test::PlaceMen(t, ordinary_kings, mover, [&](const Position& p, uint64_t occupied) {
     record(ordinary_set, index_of(p.list[0], p.list[1], kNoEnPassant, 0), report.positions);
     if (en_passant && same_kings) visit_en_passant(p, occupied);
@@ -153,6 +162,23 @@ void CheckSide(int table, int side) {
   EXPECT_EQ(r.largest, tablebase_catalogue[table].entries[side]);
 }
 
+// Sampled king pairs (mover's king, other king): the first pair, the mover's
+// king on rank 2 (it takes a pawn square from the placed pawns), a knight's
+// move apart (it takes none from a placed knight), and on rank 8.
+void CheckPairs(int table, int side) {
+  const int pairs[][2] = {{0, 2}, {9, 54}, {18, 35}, {27, 42}, {57, 7}};
+  const TableMen t = MenOf(table);
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(std::string(kTableNames[table]) + " side " + std::to_string(side) + " pair " +
+                 std::to_string(pair[0]) + "-" + std::to_string(pair[1]));
+    const WalkReport r = WalkSide(table, side, pair[0], pair[1]);
+    EXPECT_GT(r.positions, 0u);
+    EXPECT_EQ(r.en_passant > 0, t.men[0][1] > 0 && t.men[1][1] > 0);
+    EXPECT_EQ(r.repeated, 0u);
+    EXPECT_EQ(r.outside, 0u) << "first " << r.first_outside;
+  }
+}
+
 bool HasPawns(int table) {
   const TableMen t = MenOf(table);
   return t.men[0][1] + t.men[1][1] > 0;
@@ -170,6 +196,16 @@ void CheckTables(int men, const std::vector<const char*>& only = {}) {
       continue;
     const bool symmetric = tablebase_catalogue[table].flags & SymmetricMaterial;
     for (int side = 0; side < (symmetric ? 1 : 2); ++side) CheckSide(table, side);
+  }
+}
+
+// Other king pairs of every three- to five-man side.
+TEST(PawnIndexWalk, SampledKingPairsSlow) {
+  BuildPlacementTables();
+  for (int table = 1; table <= 145; ++table) {
+    if (!HasPawns(table)) continue;
+    const bool symmetric = tablebase_catalogue[table].flags & SymmetricMaterial;
+    for (int side = 0; side < (symmetric ? 1 : 2); ++side) CheckPairs(table, side);
   }
 }
 
