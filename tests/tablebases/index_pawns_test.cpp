@@ -65,6 +65,9 @@ const WorkedIndex kWorked[] = {
     {"kpk", 1, "Kf3 Pd5", "Kc7", nullptr, 0, 17955},
     {"knkp", 1, "Kb6 Ne4", "Kg2 Pc3", nullptr, 0, 3935989},
     {"knkp", 1, "Kb6 Ne4", "Kg2 Pc3", nullptr, 1, 914241},
+    // The knight one rank up (d4 to d5 in the board frame): only its digit
+    // changes, 25 to 33, the pawn being numbered in the other frame.
+    {"knkp", 1, "Kb6 Ne5", "Kg2 Pc3", nullptr, 0, 3935997},
     {"kppk", 0, "Kd8 Pb4 Pg6", "Ke3", nullptr, 1, 220004},
     {"kpkp", 0, "Kb1 Pe5", "Kh8 Pd5", "d6", 0, 3839849},
     {"kpkp", 0, "Kb1 Pe5", "Kh8 Pd5", nullptr, 0, 253169},
@@ -80,6 +83,7 @@ const WorkedIndex kWorked[] = {
     {"kpppk", 1, "Ke2 Pb4 Pc5 Pg3", "Kh7", nullptr, 0, 4546299},
     {"kpppk", 0, "Ke7 Pb5 Pc4 Pg6", "Kh2", nullptr, 1, 6418520},
     {"kpppk", 1, "Ke7 Pb5 Pc4 Pg6", "Kh2", nullptr, 1, 4546299},
+    {"kpppk", 0, "Ke2 Pb4 Pc5 Pg3", "Kh7", "c6", 0, 6418520},
     {"kbnpk", 1, "Kb2 Bc4 Ng6 Pd5", "Kf8", nullptr, 0, 28747358},
     // The knight on g6 checks f8: with the first group to move the position
     // cannot occur (numbered as it stands it would take 52351604, an index
