@@ -70,6 +70,9 @@ TEST_F(TablebaseCommands, TheFirstEgtbRegistersAndGivesTheCacheItsMemory) {
 }
 
 TEST_F(TablebaseCommands, MemoryFailuresFallBackToTheDefaultCache) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the program on a size it cannot give";
+#endif
   // "egtb" finds no cache memory and cannot have the size asked for.
   std::strcpy(tablebase_path, PawnlessTables().path.c_str());
   std::free(cache_memory);
