@@ -112,6 +112,9 @@ struct alignas(128) SearchBlock {
   std::atomic<int32_t> nprocs;
   int32_t split_alpha, split_beta, split_value, split_wtm, split_depth, split_ply,
       split_mate_threat;
+  // The move that refuted a split node, passed back at the merge so that the
+  // owner stores it as the hash move and gives it the history bonus.
+  Move split_refutation;
   int32_t in_use;
 };
 

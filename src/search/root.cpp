@@ -212,6 +212,7 @@ int SearchAtRoot(SearchBlock* block, int alpha, int beta, int wtm, int depth) {
         v = block->search_value;
         if (v > alpha) {
           if (v >= beta) {
+            if (block->split_refutation) block->curmv[1] = block->split_refutation;
             AddHistoryBonus(block, 1, depth, wtm, block->curmv[1]);
             block->fail_highs++;
             return v;

@@ -357,6 +357,9 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
         if (Abandoned(block)) return 0;
         if (block->thread_id == 0 && IsInputPending()) HandleInputWhileSearching(ply);
         int value = block->search_value;
+        // The last move handed out is not the one that refuted the node:
+        // the refutation comes back from the thread that found it.
+        if (value >= beta && block->split_refutation) block->curmv[ply] = block->split_refutation;
         if (value > alpha) {
           UpdateHistoryRatios(block, wtm, &block->curmv[ply], 1);
           if (value >= beta) {

@@ -75,6 +75,7 @@ int TrySplitNode(SearchBlock* block) {
     made++;
   }
   block->search_value = block->split_value;
+  block->split_refutation = 0;
 
   if (made) {
     for (int t = 0; t < threads; t++)
@@ -180,6 +181,9 @@ void MergeSplitResults(SearchBlock* parent, SearchBlock* child, int value) {
     const int p = parent->split_ply;
     parent->pv[p] = child->pv[p];
     parent->search_value = value;
+    // A child that failed high returned at once: its move of the split ply
+    // is the refutation.
+    if (value >= parent->split_beta) parent->split_refutation = child->curmv[p];
     for (int q = 1; q <= kMaxPly; q++) {
       parent->killers[q][0] = child->killers[q][0];
       parent->killers[q][1] = child->killers[q][1];
