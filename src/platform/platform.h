@@ -62,9 +62,13 @@ struct PlatformAffinity {
 int PlatformSaveThreadAffinity(PlatformAffinity* saved);
 void PlatformRestoreThreadAffinity(PlatformAffinity* saved);
 
-// Starts a detached thread that runs entry(argument); it inherits the calling
+// Starts a thread that runs entry(argument); it inherits the calling
 // thread's CPU binding. Returns a non-zero handle, 0 when no thread started.
+// The process may end while the thread still runs.
 uintptr_t PlatformStartThread(int (*entry)(int), int argument);
+// Waits until the thread of a handle from PlatformStartThread has ended.
+// Each thread is waited for at most once.
+void PlatformJoinThread(uintptr_t handle);
 // A hint to the processor inside a spin loop.
 inline void PlatformSpinPause() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,5 +1,6 @@
-// Thread creation: helper threads run detached, so that the process may end
-// while they still wait for work.
+// Thread creation and joining. The process may end while helper threads
+// still wait for work; a helper sent away is joined, so that a new one never
+// runs beside it.
 #include <pthread.h>
 
 #include <cstdint>
@@ -29,7 +30,6 @@ uintptr_t PlatformStartThread(int (*entry)(int), int argument) {
     delete start;
     return 0;
   }
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   // The search recurses up to 64 plies with a move list per node: give the
   // helper the same room as a main thread usually has.
   pthread_attr_setstacksize(&attributes, 8u << 20);
@@ -41,4 +41,9 @@ uintptr_t PlatformStartThread(int (*entry)(int), int argument) {
     return 0;
   }
   return static_cast<uintptr_t>(thread);
+}
+
+void PlatformJoinThread(uintptr_t handle) {
+  if (handle == 0) return;
+  pthread_join(static_cast<pthread_t>(handle), nullptr);
 }

@@ -84,6 +84,9 @@ std::atomic<int32_t> helper_threads_running;
 
 namespace {
 
+// The handle of the thread started in each helper slot and not yet joined.
+uintptr_t helper_handles[kMaxThreads];
+
 int HelperThreadEntry(int t) {
   return RunHelperThread(t);
 }
@@ -109,6 +112,12 @@ uintptr_t StartHelperThread(int t) {
     std::atexit(EndHelpersAtExit);
     exit_handler_set = true;
   }
+  // A helper that ran in this slot before was sent away or told to quit:
+  // it has ended, or ends at once, before the new one starts.
+  if (t > 0 && t < kMaxThreads && helper_handles[t]) {
+    PlatformJoinThread(helper_handles[t]);
+    helper_handles[t] = 0;
+  }
   helper_threads_running++;
   uintptr_t handle;
   if (!numa_enabled) {
@@ -128,6 +137,7 @@ uintptr_t StartHelperThread(int t) {
     helper_threads_running--;
     PrintMasked(kAlwaysShown, "ERROR.  thread %d could not be started\n", t);
   }
+  if (t > 0 && t < kMaxThreads) helper_handles[t] = handle;
   return handle;
 }
 
@@ -227,9 +237,14 @@ void WaitForSplitWork(int t, SearchBlock* waiting) {
 
 void StopHelperThreads() {
   for (int t = 1; t < kMaxThreads; t++) shared->thread_work[t] = kThreadLeave;
-  uint32_t start = PlatformMilliseconds();
-  while (helper_threads_running.load() != 0 && PlatformMilliseconds() - start < 1000)
-    PlatformSpinPause();
+  // A helper leaves at its next look at its slot (a searching one first
+  // finishes its split work, which the search's end has stopped): wait for
+  // it, however long that takes, so that no later search starts a second
+  // helper in the same slot.
+  for (int t = 1; t < kMaxThreads; t++) {
+    PlatformJoinThread(helper_handles[t]);
+    helper_handles[t] = 0;
+  }
 }
 
 void AllocateSplitBlocks(int t) {

@@ -47,9 +47,9 @@ void WaitForHelperThreads();
 // point `waiting` has no working child left.
 void WaitForSplitWork(int t, SearchBlock* waiting);
 
-// Sends every helper away (its work slot -1) and returns once all have ended
-// (or after a second): a caller that goes on to close or reopen files knows
-// that no helper prints meanwhile.
+// Sends every helper away (its work slot -1) and returns once all have ended:
+// a caller that goes on to close or reopen files knows that no helper prints
+// meanwhile, and the next search never finds an old helper in its slot.
 void StopHelperThreads();
 
 // Helper threads started and not yet ended.

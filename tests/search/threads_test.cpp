@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/process.h"
+#include "platform/platform.h"
 #include "search/records.h"
 #include "search/search.h"
 #include "search/search_fixture.h"
@@ -211,6 +213,66 @@ TEST_F(ThreadsTest, OneSplitGroupThreadStillSearchesEveryMove) {
   shared->smp_min_depth = 4;
   for (const MateCase& mate : kMates)
     EXPECT_EQ(Search(mate.fen, 2, 12), 32768 - 2 * mate.moves) << mate.fen;
+}
+
+// A child that fails high at a split point passes its refuting move back at
+// the merge; the move the owner last handed out to some other thread is not
+// the refutation. A child that only raised the value passes none.
+TEST_F(ThreadsTest, AFailHighPassesTheRefutingMoveBackAtTheMerge) {
+  SearchBlock* parent = shared->block[60];
+  SearchBlock* low = shared->block[61];
+  SearchBlock* refuter = shared->block[62];
+  ASSERT_TRUE(parent && low && refuter);
+  const int ply = 5;
+  const Move handed_out = MoveOf("e4", 0, 1), raising = MoveOf("d4", 0, 1),
+             refuting = MoveOf("Nf3", 0, 1);
+  parent->split_ply = ply;
+  parent->split_beta = 50;
+  parent->search_value = 10;
+  parent->split_refutation = 0;
+  parent->curmv[ply] = handed_out;
+  for (SearchBlock* child : {low, refuter}) {
+    child->in_use = 1;
+    child->stop = 0;
+    child->nodes_searched = 100;
+  }
+  low->curmv[ply] = raising;
+  refuter->curmv[ply] = refuting;
+
+  MergeSplitResults(parent, low, 30);
+  EXPECT_EQ(parent->search_value, 30);
+  EXPECT_EQ(parent->split_refutation, 0u);
+  MergeSplitResults(parent, refuter, 80);
+  EXPECT_EQ(parent->search_value, 80);
+  EXPECT_EQ(parent->split_refutation, refuting);
+  EXPECT_EQ(parent->curmv[ply], handed_out);
+  EXPECT_EQ(refuter->in_use, 0);
+}
+
+// Sending the helper away waits until it has ended, however long it needs
+// to get there: here another thread keeps the split lock, which the helper
+// takes on its way out, for longer than a second.
+TEST_F(ThreadsTest, StoppingTheHelperWaitsUntilItHasEnded) {
+  StartIdleHelper();
+  std::atomic<bool> held{false};
+  std::thread holder([&held] {
+    Lock(shared->split_lock);
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Unlock(shared->split_lock);
+  });
+  ASSERT_TRUE(WaitFor([&held] { return held.load(); }));
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  StopHelperThreads();
+  const int running = helper_threads_running;
+  holder.join();
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "thread 1 exiting\n");
+  EXPECT_EQ(running, 0);
+  // The next two-thread search starts one helper in the slot, not a second.
+  Search(kMiddlegame, 2, 2);
+  EXPECT_EQ(helper_threads_running, 1);
 }
 
 // The whole program: "new" and "mt 1" end the helper, a later search starts
