@@ -394,6 +394,29 @@ TEST_F(SyntheticTables, NoSlotsOrAFailedReadMiss) {
   EXPECT_EQ(score, 4242);
 }
 
+TEST_F(GeneratedTables, RegistrationEmptiesTheCacheBeforeItForgetsTheFiles) {
+  // A block of the first registration's file is in the cache; registering
+  // another directory (without sizing the cache anew) must not serve it, nor
+  // touch what the first registration freed.
+  ScratchDirectory first("first"), second("second");
+  const TablebaseDescriptor& t = tablebase_catalogue[5];  // kqk
+  for (int side = 0; side < 2; side++) {
+    const char* name = side ? "kqk.nbb" : "kqk.nbw";
+    WriteBytes(first.File(name), std::vector<uint8_t>(t.entries[side], 100));
+    WriteBytes(second.File(name), std::vector<uint8_t>(t.entries[side], 90));
+  }
+  std::vector<TestMan> kqk = {
+      {kWhite, kKing, e1}, {kWhite, tbsolve::kQueen, a2}, {kBlack, kKing, e8}};
+  ASSERT_EQ(RegisterQuietly(first.path), 3);
+  GiveCache(8260);  // one slot: the next block must reuse it
+  int score = 0;
+  ASSERT_EQ(ProbeEndgameTablebase(SetUpMen(kqk), 1, 1, &score), 1);
+  EXPECT_EQ(score, ScoreOfStoredByte(100, 1));
+  ASSERT_EQ(RegisterQuietly(second.path), 3);
+  ASSERT_EQ(ProbeEndgameTablebase(SetUpMen(kqk), 1, 1, &score), 1);
+  EXPECT_EQ(score, ScoreOfStoredByte(90, 1));
+}
+
 TEST_F(GeneratedTables, StoredBytesMapToTheirScores) {
   // Byte 127 marks an entry no position has: the probe misses.
   struct Row {
