@@ -315,7 +315,7 @@ int ReadCompressedHeader(CompressedFileDecoder** decoder_out, FILE* stream) {
   // than the file is the short read it would give.
   const uint64_t file_size = MeasureStream(stream, sizeof head);
   if (header_size > file_size) return Error(kTagHeaderPastFile, kReadError);
-  if (blocks == 0) return Error(kTagBlockCount, kFileBroken);
+  if (blocks == 0 || blocks > uint64_t(INT32_MAX)) return Error(kTagBlockCount, kFileBroken);
   const uint64_t s1_offset = 80 + 8 * blocks;
   const uint64_t s1_bytes = (uint64_t(shift) * (blocks + 25) + 7) / 8;
   const uint64_t s2_offset = s1_offset + s1_bytes;

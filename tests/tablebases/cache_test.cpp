@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tablebases/catalogue.h"
 #include "tablebases/compressed_files.h"
 #include "tablebases/decode.h"
@@ -372,6 +374,35 @@ TEST_F(BlockCacheTest, ThreadsShareFewSlots) {
     EXPECT_FALSE(TablePartFailed(kPlainTable, 0, 0));
     EXPECT_FALSE(TablePartFailed(kOtherTable, 0, 0));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With the only slot being filled by another thread, a fetch finds neither a
+// free slot nor a victim: it fails, and the cache goes on afterwards.
+TEST_F(BlockCacheTest, NoSlotToHaveIsAFailureOfThatFetch) {
+  RegisterPart(kPlainTable, 0, 0, WriteFile("kpk.nbw", PlainFile(1, kPlainTable, 2, 8192)));
+  RegisterPart(kOtherTable, 0, 0, WriteFile("knk.nbw", PlainFile(1, kOtherTable, 2, 8192)));
+  SizeSlots(1);
+  // Holding kpk's file lock stops its fetch after it has taken the slot.
+  std::atomic<int32_t>& file_lock = tablebase_catalogue[kPlainTable].file_lock[0];
+  Lock(file_lock);
+  int filled = 0;
+  std::thread filler([&] { filled = FetchTableByte(kPlainTable, 0, 1, 7); });
+  int other = 0;
+  for (int tries = 0; tries < 5000; ++tries) {
+    other = FetchTableByte(kOtherTable, 0, 0, 7);
+    if (other == CacheFailure) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(other, CacheFailure);
+  Unlock(file_lock);
+  filler.join();
+  EXPECT_EQ(filled, Signed(Pattern(1, kPlainTable, 1, 7)));
+  EXPECT_EQ(FetchTableByte(kOtherTable, 0, 0, 7), Signed(Pattern(1, kOtherTable, 0, 7)));
+  EXPECT_FALSE(TablePartFailed(kOtherTable, 0, 0));
 }
 
 }  // namespace
