@@ -201,6 +201,37 @@ TEST_F(Registration, CompressedFilesCountTheirMemory) {
   EXPECT_EQ(tablebase_memory_used, 2 * 8256);
 }
 
+TEST_F(Registration, LongEntriesAreCutNowhere) {
+  // An entry too long for a file name is passed over, the others are searched.
+  WriteTableFile("krk.nbw", kKrk, 0);
+  EXPECT_EQ(RegisterQuietly(std::string(3000, 'a')), 0);
+  EXPECT_EQ(RegisterQuietly(std::string(1020, 'a') + ";."), 3);
+  EXPECT_EQ(PathOf(kKrk, 0), "./krk.nbw");
+}
+
+TEST(RegistrationEnvironment, TheListComesFromTheEnvironmentUnlessTooLong) {
+  ScratchDirectory tables("environment");
+  WriteTableFile(tables.File("krk.nbw"), kKrk, 0);
+  {
+    EngineProcess engine;
+    engine.Start({}, {{"OSTRAK_TB_PATH", tables.path}});
+    engine.Send("egtb\nquit\n");
+    EXPECT_TRUE(
+        engine.ReadUntil("using tbpath=" + tables.path + "\n3 piece tablebase files found\n"))
+        << engine.output();
+    EXPECT_EQ(engine.Wait(), 0);
+  }
+  {
+    EngineProcess engine;
+    engine.Start({}, {{"OSTRAK_TB_PATH", tables.path + "/" + std::string(200, 'x')}});
+    engine.Send("egtb\nquit\n");
+    EXPECT_TRUE(engine.ReadUntil("ERROR, OSTRAK_TB_PATH is longer than 127 characters, ignored\n"));
+    EXPECT_TRUE(engine.ReadUntil("using tbpath=./TB\n0 piece tablebase files found\n"))
+        << engine.output();
+    EXPECT_EQ(engine.Wait(), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Broken files end the program with a message.
 
