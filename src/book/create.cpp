@@ -11,6 +11,7 @@
 #include "book/book.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/numbers.h"
 #include "driver/pgn.h"
 #include "platform/platform.h"
 #include "search/records.h"
@@ -207,7 +208,7 @@ struct Creation {
   }
 };
 
-// The arguments; 0 after the usage text.
+// The arguments; 0 after the usage text or a number out of range.
 int ReadCreationSettings(int count, char** words, CreationSettings* settings) {
   if (count < 4) {
     PrintMasked(kAlwaysShown, "usage:  <binfile> create <pgn-filename> ");
@@ -218,9 +219,15 @@ int ReadCreationSettings(int count, char** words, CreationSettings* settings) {
                 std::strstr(words[0], ".bin") ? "" : ".bin");
   settings->pgn_name = words[2];
   settings->start_book = std::strstr(settings->output, "book.bin") == nullptr;
-  settings->max_ply = std::atoi(words[3]);
-  settings->min_play = count > 4 ? std::atoi(words[4]) : 0;
-  settings->win_lose = count > 5 ? std::atof(words[5]) : 0.0;
+  // Plies of a game and counts of games as far as an int holds them; the
+  // win/lose share is a percentage.
+  settings->min_play = 0;
+  settings->win_lose = 0.0;
+  if (!IntegerArgument(words[3], "create maxply", 0, INT32_MAX, &settings->max_ply) ||
+      (count > 4 &&
+       !IntegerArgument(words[4], "create minplay", 0, INT32_MAX, &settings->min_play)) ||
+      (count > 5 && !DecimalArgument(words[5], "create win/lose", 0.0, 100.0, &settings->win_lose)))
+    return 0;
   settings->ratio = settings->win_lose / 100.0;
   return 1;
 }

@@ -229,6 +229,14 @@ TEST_F(RefusedNumbers, EveryRowRefusesANumberItCannotUse) {
       {"cache -5", "ERROR.  cache size out of range"},
       {"evaluation 1 99999999999", "ERROR.  evaluation value out of range"},
       {"bookw freq 1e999", "ERROR.  bookw weight out of range"},
+      {"book create games.pgn 99999999999", "ERROR.  create maxply out of range"},
+      {"book create games.pgn 60 -1", "ERROR.  create minplay out of range"},
+      {"book create games.pgn 60 1 101", "ERROR.  create win/lose out of range"},
+      {"book width 0", "ERROR.  book width out of range"},
+      {"perft 99999999999", "usage:  perft <maxply>"},
+      {"annotate g.pgn w 1-99999999999 1 5", "ERROR.  annotate moves out of range"},
+      {"annotate g.pgn w 1 1 99999999999", "ERROR.  annotate time out of range"},
+      {"test suite.epd 99999999999", "ERROR.  test exitcnt out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -93,6 +95,32 @@ class EngineProcess {
       if (n <= 0) return;
       done += n;
     }
+  }
+  // Writes text while reading what the engine prints, so that neither pipe
+  // can fill up and stall both sides. False when the time runs out before
+  // the engine has taken it all (it stopped reading) or its input closed.
+  bool Feed(const std::string& text, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    size_t done = 0;
+    while (done < text.size()) {
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         end - std::chrono::steady_clock::now())
+                         .count());
+      if (left <= 0 || to_engine_ < 0) return false;
+      pollfd requests[2] = {{to_engine_, POLLOUT, 0}, {from_engine_, POLLIN, 0}};
+      const int count = from_engine_ >= 0 ? 2 : 1;
+      if (poll(requests, count, left) < 0) return false;
+      if (count == 2 && (requests[1].revents & (POLLIN | POLLHUP))) ReadSome(0);
+      if (requests[0].revents & (POLLERR | POLLHUP)) return false;
+      if (requests[0].revents & POLLOUT) {
+        // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+        const size_t piece = std::min<size_t>(text.size() - done, PIPE_BUF);
+        ssize_t n = write(to_engine_, text.data() + done, piece);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+      }
+    }
+    return true;
   }
   void CloseInput() {
     if (to_engine_ >= 0) close(to_engine_);
