@@ -2,8 +2,8 @@
 // flags of catalogue.h.
 #include "tablebases/catalogue.h"
 
+#include "tablebases/index/entry_counts.h"
 #include "tablebases/index/index.h"
-#include "tablebases/index/index_count.h"
 
 namespace {
 

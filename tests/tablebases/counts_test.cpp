@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "tablebases/catalogue.h"
-#include "tablebases/index/index_count.h"
+#include "tablebases/index/entry_counts.h"
 #include "tablebases/index_support.h"
 
 namespace {

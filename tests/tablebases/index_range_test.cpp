@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tablebases/index/entry_counts.h"
 #include "tablebases/index/index.h"
-#include "tablebases/index/index_count.h"
 #include "tablebases/index_support.h"
 #include "tablebases/placement.h"
 #include "tools/tb_positions.h"
