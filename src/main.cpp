@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
-#include "search/records.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     RunArgument(root, argv[i]);
   }
   RefreshSavedPosition();
-  game_moves_made = 0;
+  modes.game_moves_made = 0;
 
   char rc_name[kFileNameSize];
   FILE* rc = BuildFileName(rc_name, sizeof rc_name, rc_path, "ostrak.rc") ? std::fopen(rc_name, "r")
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
 
   int cpus = shared->max_threads > 1 ? shared->max_threads : 1;
   PrintMasked(kGeneralClass, "\nOstrak v%s (%d cpus)\n\n", version_text, cpus);
-  if (ics_mode) {
+  if (modes.ics_mode) {
     std::printf("*whisper Hello from Ostrak v%s! (%d cpus)\n", version_text, cpus);
     std::fflush(stdout);
   }

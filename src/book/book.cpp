@@ -9,10 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#include "core/records.h"
 #include "driver/game.h"
 #include "evaluation/evaluation.h"
 #include "platform/platform.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -198,7 +198,7 @@ int SearchCandidates(int wtm, int n) {
     s->root_moves[i].status = 0;
   }
   s->root_move_count = n;
-  last_pv.path_depth = 0;
+  game.last_pv.path_depth = 0;
   s->book_search = 1;
   int value = DeepenSearch(wtm, 1, 1);
   s->book_search = 0;
@@ -231,7 +231,7 @@ int RandomChoice(SearchBlock* block, int wtm, int n, int total) {
   SetSingleMoveLine(block, move);
   char move_text[32], reply_text[32] = "";
   std::snprintf(move_text, sizeof move_text, "%s", FormatMoveText(block, move, 1, wtm));
-  if (!tournament_mode) {
+  if (!modes.tournament_mode) {
     ApplyMove(block, 1, move, wtm);
     Move reply = FindBookReply(block, wtm ^ 1);
     if (reply) {
@@ -508,7 +508,7 @@ int SearchOutsideTheBook(SearchBlock* block, int wtm, int n) {
   s->root_move_count = kept;
   PrintMasked(kGeneralClass, "               moves considered {only non-book moves}\n");
   if (kept > 1) {
-    last_pv.path_depth = 0;
+    game.last_pv.path_depth = 0;
     s->book_search = 1;
     DeepenSearch(wtm, 1, 1);
     s->book_search = 0;
@@ -529,7 +529,7 @@ int ChooseBySearch(SearchBlock* block, int wtm, int n) {
   int value = SearchCandidates(wtm, n);
   s->abort_search = 0;
   if (value < -50) {
-    last_pv.path_depth = 0;
+    game.last_pv.path_depth = 0;
     std::memcpy(s->root_moves, kept_moves, sizeof kept_moves);
     s->root_move_count = kept_count;
     return 0;
@@ -586,10 +586,11 @@ int Book(SearchBlock* block, int wtm, int root_moves_ready) {
   // The choice.
   bool search_candidates;
   if (s->puzzling) {
-    if (tournament_mode) return SearchOutsideTheBook(block, wtm, n);
+    if (modes.tournament_mode) return SearchOutsideTheBook(block, wtm, n);
     search_candidates = false;
   } else {
-    search_candidates = book_random == 0 || (tournament_mode && moves.played[n - 1] < book_trigger);
+    search_candidates =
+        book_random == 0 || (modes.tournament_mode && moves.played[n - 1] < book_trigger);
   }
   if (!search_candidates) return RandomChoice(block, wtm, n, total_played);
   if (preferred) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "book/settings.h"
 #include "position/position.h"
+#include "search/book_probe.h"
 
 struct SearchBlock;
 
@@ -111,11 +113,8 @@ void CloseBookFiles();
 void ReopenBookFiles();
 
 // ---------------------------------------------------------------------------
-// Book move choice. The settings live in driver/game.h.
-
-// Returns 1 when the book supplies the move (the line stands in the block's
-// pv[1]), 0 when the engine must search.
-int Book(SearchBlock* block, int wtm, int root_moves_ready);
+// Book move choice (Book itself is declared for the search in
+// search/book_probe.h). The settings live in book/settings.h.
 // The book reply with the largest played count for side to move side in the
 // block's position at ply 2, or 0.
 Move FindBookReply(SearchBlock* block, int side);

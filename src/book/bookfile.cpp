@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "core/records.h"
 #include "driver/game.h"
 #include "platform/platform.h"
 #include "position/init.h"
-#include "search/records.h"
 
 BookRecord cluster_buffer[kClusterCapacity];
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "core/records.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "position/position.h"
-#include "search/records.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "core/records.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "driver/pgn.h"
 #include "platform/platform.h"
-#include "search/records.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ struct Creation {
   explicit Creation(SearchBlock* root) : block(root) {
     position = root->pos;
     state = root->ply_state[0];
-    side = wtm;
+    side = game.wtm;
     pgn_set_up_fen = 0;
   }
   ~Creation() {
@@ -203,7 +203,7 @@ struct Creation {
     if (!done) {
       block->pos = position;
       block->ply_state[0] = state;
-      wtm = side;
+      game.wtm = side;
     }
   }
 };
@@ -293,11 +293,11 @@ int NextItem(FILE* pgn) {
 // Sets the block to the initial position at ply 2, whatever start position
 // the game in progress has.
 void SetStandardStart(SearchBlock* block) {
-  char kept[sizeof start_fen];
-  std::memcpy(kept, start_fen, sizeof kept);
-  start_fen[0] = '\0';
+  char kept[sizeof game.start_fen];
+  std::memcpy(kept, game.start_fen, sizeof kept);
+  game.start_fen[0] = '\0';
   SetInitialPosition(&block->ply_state[2]);
-  std::memcpy(start_fen, kept, sizeof kept);
+  std::memcpy(game.start_fen, kept, sizeof kept);
   block->ply_state[1] = block->ply_state[2];
 }
 
@@ -737,6 +737,6 @@ void CreateBookFromPgn(SearchBlock* block, int count, char** words) {
   ReopenBookFiles();
 
   PrintCreationStatistics(settings, parse, merge, start_time);
-  start_fen[0] = '\0';
+  game.start_fen[0] = '\0';
   SetInitialPosition(&block->ply_state[0]);
 }

@@ -11,11 +11,11 @@
 
 #include "book/book.h"
 #include "book/learning.h"
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "platform/platform.h"
-#include "search/records.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ void ImportPositionLearning(SearchBlock* block, int count, char** arguments) {
     int value = std::atoi(words[0]);
     Move move = static_cast<Move>(std::atoi(words[1]));
     int draft = std::atoi(words[2]);
-    WriteLearnedPosition(wtm, value, draft, move);
+    WriteLearnedPosition(game.wtm, value, draft, move);
     added++;
   }
   std::fclose(file);
@@ -263,7 +263,7 @@ struct KeptGame {
     history = history_file;
     move_number = shared->move_number;
     out_of_book = shared->moves_out_of_book;
-    switches = learning;
+    switches = modes.learning;
     own_rating = engine_rating;
     other_rating = opponent_rating;
     std::memcpy(values, learn_values, sizeof values);
@@ -275,7 +275,7 @@ struct KeptGame {
     history_file = history;
     shared->move_number = move_number;
     shared->moves_out_of_book = out_of_book;
-    learning = switches;
+    modes.learning = switches;
     engine_rating = own_rating;
     opponent_rating = other_rating;
     std::memcpy(learn_values, values, sizeof values);
@@ -331,7 +331,7 @@ int ApplyBookLearningEntries(SearchBlock* block, FILE* file) {
     for (int i = 1; i <= 10; i++) learn_values[i] = learn;
     opponent_rating = 0;
     engine_rating = difference;
-    learning |= 1;
+    modes.learning |= 1;
     LearnBook(block, learn, depth, 1, 1);
     entries++;
   }
@@ -436,7 +436,7 @@ void ImportCapScores(SearchBlock* block, int count, char** arguments) {
     *acd = '\0';
     int n = SplitImportLine(line, " \t;");
     ParseFenPosition(&block->ply_state[0], n, words, 0);
-    int side = wtm;
+    int side = game.wtm;
     Move move = ParseMoveText(block, static_cast<const char*>(move_text), 0, side, 1, 0);
     if (move == 0) {
       PrintMasked(kAlwaysShown, "\nERROR  bad move in CAP input file\n");

@@ -12,10 +12,10 @@
 #include <ctime>
 
 #include "book/book.h"
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/numbers.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -60,7 +60,7 @@ void StopPositionLearning(int32_t count, int32_t newest) {
   position_file = nullptr;
   if (position_learn_file) std::fclose(position_learn_file);
   position_learn_file = nullptr;
-  learning &= ~2;
+  modes.learning &= ~2;
 }
 
 void WriteDate(FILE* file) {
@@ -164,7 +164,7 @@ void WriteLearnedPosition(int wtm, int value, int draft, Move move) {
 }
 
 void StoreLearnedPosition(int wtm, int previous_value, int value) {
-  if (!(learning & 2) || position_file == nullptr || position_learn_file == nullptr) return;
+  if (!(modes.learning & 2) || position_file == nullptr || position_learn_file == nullptr) return;
   if (previous_value < learning_cutoff || previous_value - value < learning_trigger) return;
   if (shared->moves_out_of_book > 10) return;
   PrintMasked(kGeneralClass, "learning position, wtm=%d  value=%d\n", wtm, value);
@@ -180,7 +180,7 @@ int LearnedPositionCount() {
 }
 
 void PreloadLearnedPositions() {
-  if (!(learning & 2) || position_file == nullptr || transposition_table == nullptr) return;
+  if (!(modes.learning & 2) || position_file == nullptr || transposition_table == nullptr) return;
   if (shared->time_limit < 100 || shared->moves_out_of_book >= 10) return;
   if (!CheckLearnedPositionFile()) return;
   int32_t count, newest;
@@ -321,8 +321,8 @@ void AppendBookLearning(int learn, int depth) {
 
 void LearnBook(SearchBlock* block, int value, int depth, int use_value, int kind) {
   if (book_file == nullptr) return;
-  if (kind != 2 && !(learning & 1)) return;
-  if (kind == 2 && !(learning & 4)) return;
+  if (kind != 2 && !(modes.learning & 1)) return;
+  if (kind == 2 && !(modes.learning & 4)) return;
   int n = shared->moves_out_of_book;
   if (kind == 0) {
     if (n >= 1 && n <= 10) {
@@ -335,7 +335,7 @@ void LearnBook(SearchBlock* block, int value, int depth, int use_value, int kind
     return;
   }
   PrintMasked(kGeneralClass, "LearnBook() executed\n");
-  learning &= kind == 2 ? ~4 : ~1;
+  modes.learning &= kind == 2 ? ~4 : ~1;
   int m = n < 10 ? n : 10;
   if (m < 2) return;
 
@@ -392,13 +392,13 @@ void LearnBook(SearchBlock* block, int value, int depth, int use_value, int kind
 
 int CommandLearn(SearchBlock* block) {
   if (nargs == 2) {
-    if (!IntegerArgument(args[1], "learn", 0, 7, &learning)) return kCommandDone;
+    if (!IntegerArgument(args[1], "learn", 0, 7, &modes.learning)) return kCommandDone;
     PrintMasked(kGeneralClass,
-                (learning & 1) ? "book learning enabled\n" : "book learning disabled\n");
+                (modes.learning & 1) ? "book learning enabled\n" : "book learning disabled\n");
     PrintMasked(kGeneralClass,
-                (learning & 4) ? "result learning enabled\n" : "result learning disabled\n");
-    PrintMasked(kGeneralClass,
-                (learning & 2) ? "position learning enabled\n" : "position learning disabled\n");
+                (modes.learning & 4) ? "result learning enabled\n" : "result learning disabled\n");
+    PrintMasked(kGeneralClass, (modes.learning & 2) ? "position learning enabled\n"
+                                                    : "position learning disabled\n");
   } else if (nargs == 3) {
     // In pawns; beyond 300 they would pass the mate scores.
     double trigger = 0.0, cutoff = 0.0;
@@ -424,7 +424,7 @@ int CommandStore(SearchBlock* block) {
     return kCommandDone;
   }
   int value = static_cast<int>(pawns * 100);
-  learning |= 2;
+  modes.learning |= 2;
   // The position is stored with this value, the deepest draft and no move;
   // an earlier value 100 above it passes the default trigger and cutoff.
   PrincipalVariation* pv = &block->pv[0];
@@ -434,7 +434,7 @@ int CommandStore(SearchBlock* block) {
   pv->path_depth = 255;
   pv->path[1] = 0;
   shared->moves_out_of_book = 0;
-  StoreLearnedPosition(wtm, value + 100 > 0 ? value + 100 : 0, value);
+  StoreLearnedPosition(game.wtm, value + 100 > 0 ? value + 100 : 0, value);
   pv->path_depth = depth;
   pv->path[1] = move;
   shared->moves_out_of_book = out_of_book;

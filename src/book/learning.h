@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "book/settings.h"
 #include "position/position.h"
+#include "search/learned_positions.h"
 
 struct SearchBlock;
 
@@ -44,8 +46,6 @@ void StoreLearnedPosition(int wtm, int previous_value, int value);
 void WriteLearnedPosition(int wtm, int value, int draft, Move move);
 // The count word of position.bin (0 when the file is closed).
 int LearnedPositionCount();
-// Copies the learned positions into the transposition table.
-void PreloadLearnedPositions();
 
 // ---------------------------------------------------------------------------
 // Import of learning and CAP files (import.cpp). arguments[0] is the file,

@@ -39,7 +39,7 @@ int OpenBookFiles(int message_class) {
       PrintMasked(message_class, "unable to open book file [%s/book.bin] for \"write\".\n",
                   book_path);
       PrintMasked(message_class, "learning is disabled\n");
-      learning &= ~5;
+      modes.learning &= ~5;
     } else {
       PrintMasked(message_class, "unable to open book file [%s/book.bin].\n", book_path);
       PrintMasked(message_class, "book is disabled\n");

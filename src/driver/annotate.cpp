@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
@@ -17,7 +18,6 @@
 #include "driver/pgn.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -264,12 +264,12 @@ int RemoveRootMove(Move move) {
 void SearchPlayedMove(AnnotationRun& run, SearchBlock* root, Move played, int side) {
   SharedState* s = shared;
   s->thinking = 1;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
   root->ply_state[1] = root->ply_state[0];
   PrepareRootMoves(side);
   s->search_time = run.time_limit;
-  search_depth_limit = run.kept_depth;
+  limits.search_depth_limit = run.kept_depth;
 
   int kept = 0;
   bool played_found = false;
@@ -306,29 +306,29 @@ void SearchPlayedMove(AnnotationRun& run, SearchBlock* root, Move played, int si
     kept = k;
     if (k >= run.count) break;
     s->search_time = 3 * run.time_limit;
-    search_depth_limit = run.search0_depth;
+    limits.search_depth_limit = run.search0_depth;
   }
 
   if (!played_found) {
     PrintMasked(kAlwaysShown, "\n              Searching only the move played in game.");
     PrintMasked(kAlwaysShown, "--------------------\n");
     root->ply_state[1] = root->ply_state[0];
-    restricted_root_move = played;
+    limits.restricted_root_move = played;
     s->root_moves[0] = RootMove{};
     s->root_moves[0].move = played;
     s->root_move_count = 1;
     // Without an all-moves search the kept limits stand.
     const int depth = run.count > 0 ? run.search0_depth : run.kept_depth;
-    search_depth_limit = depth;
+    limits.search_depth_limit = depth;
     s->search_time = depth == run.kept_depth ? run.time_limit : 3 * run.time_limit;
     ClearHashTables();
     played_value = DeepenSearch(side, 4, 1);
     played_line = root->pv[0];
-    restricted_root_move = 0;
-    search_depth_limit = run.kept_depth;
+    limits.restricted_root_move = 0;
+    limits.search_depth_limit = run.kept_depth;
     s->search_time = run.time_limit;
   }
-  search_depth_limit = run.kept_depth;
+  limits.search_depth_limit = run.kept_depth;
   s->thinking = 0;
 
   const bool best_is_played = kept_lines[0].pathl > 0 && kept_lines[0].path[1] == played;
@@ -356,18 +356,18 @@ void SearchSuggestedMove(AnnotationRun& run, SearchBlock* root, Move suggested, 
   PrintMasked(kAlwaysShown, "\n              Searching only the move suggested.");
   PrintMasked(kAlwaysShown, "--------------------\n");
   s->thinking = 1;
-  restricted_root_move = suggested;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
+  limits.restricted_root_move = suggested;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
   root->ply_state[1] = root->ply_state[0];
   s->search_time = 3 * run.time_limit;
-  search_depth_limit = run.search0_depth;
+  limits.search_depth_limit = run.search0_depth;
   ClearHashTables();
   const int value = DeepenSearch(side, 4, 0);
   const PrincipalVariation line = root->pv[0];
-  search_depth_limit = run.kept_depth;
+  limits.search_depth_limit = run.kept_depth;
   s->search_time = run.time_limit;
-  restricted_root_move = 0;
+  limits.restricted_root_move = 0;
   s->thinking = 0;
   if (line.path_depth <= 1 || line.pathl == 0) return;
 
@@ -400,7 +400,7 @@ void WriteGameEnd(const AnnotationRun& run, SearchBlock* root) {
   if (run.form == kFormHtml) {
     std::fprintf(out, "%s\n", run.le);
   } else if (run.form == kFormLatex) {
-    WriteLatexDiagram(root, wtm, out);
+    WriteLatexDiagram(root, game.wtm, out);
     std::fprintf(out, "\\end{mainline}\n");
     std::fprintf(out, "\\begin{flushright}{\\small ");
     WriteAnnotatedSideSentence(run, false);
@@ -413,15 +413,15 @@ void WriteGameEnd(const AnnotationRun& run, SearchBlock* root) {
 
 // Starts a game on the root block from start_fen or the standard position.
 void StartAnnotatedGame(SearchBlock* root) {
-  ponder_move = 0;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
+  game.ponder_move = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
   shared->move_number = 1;
-  wtm = 1;
+  game.wtm = 1;
   SetInitialPosition(&root->ply_state[0]);
   // A start text with Black to move gives White a pass, as "setboard" does.
-  if (!wtm) {
-    wtm = 1;
+  if (!game.wtm) {
+    game.wtm = 1;
     EnterPassMove();
   }
   root->ply_state[1] = root->ply_state[0];
@@ -465,7 +465,7 @@ void AnnotateFile(AnnotationRun& run) {
   SearchBlock* root = RootBlock();
   // A game without a FEN tag starts from the standard position, whatever an
   // earlier game or command set up.
-  start_fen[0] = '\0';
+  game.start_fen[0] = '\0';
   ReadPgnItem(nullptr, 0);
   int item = ReadPgnItem(run.in, 0);
   if (item == kPgnEnd) return;
@@ -485,21 +485,21 @@ void AnnotateFile(AnnotationRun& run) {
     bool next_position_set = false;
     bool skip_rest = false;
     // A game that begins with Black to move starts its first line with "...".
-    run.white_annotated = !wtm;
+    run.white_annotated = !game.wtm;
     for (;;) {
       std::fflush(run.out);
-      const int parsed = ParsePgnMove(root, input_line, 0, wtm);
+      const int parsed = ParsePgnMove(root, input_line, 0, game.wtm);
       if (parsed <= 0) {
         skip_rest = !IsResultToken(input_line);
         break;
       }
       const Move move = static_cast<Move>(parsed);
       char san[32];
-      CopyText(san, sizeof san, FormatMoveText(root, move, 0, wtm));
+      CopyText(san, sizeof san, FormatMoveText(root, move, 0, game.wtm));
       const int number = shared->move_number;
-      WriteHistoryRecord(number, wtm, san);
-      PrintMasked(kAlwaysShown, wtm ? "White(%d): %s\n" : "Black(%d): %s\n", number, san);
-      if (wtm) {
+      WriteHistoryRecord(number, game.wtm, san);
+      PrintMasked(kAlwaysShown, game.wtm ? "White(%d): %s\n" : "Black(%d): %s\n", number, san);
+      if (game.wtm) {
         run.white_annotated = false;
         std::fprintf(run.out, "%3d.%8s", number, san);
       } else if (run.white_annotated) {
@@ -510,14 +510,14 @@ void AnnotateFile(AnnotationRun& run) {
 
       const bool in_range = number >= run.first && (run.last < 0 || number <= run.last);
       const bool our_side =
-          annotated_side == kSideBoth || annotated_side == (wtm ? kSideWhite : kSideBlack);
-      if (in_range && our_side) SearchPlayedMove(run, root, move, wtm);
+          annotated_side == kSideBoth || annotated_side == (game.wtm ? kSideWhite : kSideBlack);
+      if (in_range && our_side) SearchPlayedMove(run, root, move, game.wtm);
 
       const uint64_t key = root->pos.hash_key;
       item = ReadPgnItem(run.in, 1);
       while (item == kPgnSuggestion && root->pos.hash_key == key) {
-        const int suggested = ParsePgnMove(root, input_line, 0, wtm);
-        if (suggested > 0) SearchSuggestedMove(run, root, static_cast<Move>(suggested), wtm);
+        const int suggested = ParsePgnMove(root, input_line, 0, game.wtm);
+        if (suggested > 0) SearchSuggestedMove(run, root, static_cast<Move>(suggested), game.wtm);
         item = ReadPgnItem(run.in, 1);
       }
       if (root->pos.hash_key != key) {
@@ -527,12 +527,12 @@ void AnnotateFile(AnnotationRun& run) {
         while (item == kPgnSuggestion) item = ReadPgnItem(run.in, 1);
         break;
       }
-      if (wtm && run.white_annotated && run.form != kFormLatex)
+      if (game.wtm && run.white_annotated && run.form != kFormLatex)
         std::fprintf(run.out, "%s\n", run.le);
 
-      ApplyGameMove(root, move, wtm);
-      wtm = !wtm;
-      if (wtm) shared->move_number++;
+      ApplyGameMove(root, move, game.wtm);
+      game.wtm = !game.wtm;
+      if (game.wtm) shared->move_number++;
 
       if (item == kPgnTag || item == kPgnEnd) break;
       if (run.last < -1) {
@@ -544,7 +544,7 @@ void AnnotateFile(AnnotationRun& run) {
 
     WriteGameEnd(run, root);
     std::fflush(run.out);
-    if (!next_position_set) start_fen[0] = '\0';
+    if (!next_position_set) game.start_fen[0] = '\0';
     if (item == kPgnMove) item = kNoItem;
     // The rest of a game that ended early: its moves up to the result, the
     // next tag line or the end of the file.
@@ -604,12 +604,12 @@ void AnnotateGame() {
   if (run.form == kFormHtml) WriteHtmlHeader(output_name, run.out);
   if (run.form == kFormLatex) WriteLatexHeader(run.out);
 
-  annotating = 1;
+  modes.annotating = 1;
   run.kept_swindle = swindle_mode;
   swindle_mode = 0;
-  ponder = 0;
-  run.kept_depth = search_depth_limit;
-  run.search0_depth = search_depth_limit;
+  modes.ponder = 0;
+  run.kept_depth = limits.search_depth_limit;
+  run.search0_depth = limits.search_depth_limit;
 
   AnnotateFile(run);
   // One document: the footer once, after every game, also when a refusal
@@ -621,11 +621,11 @@ void AnnotateGame() {
   // leaves the settings as a finished run does.
   std::fclose(run.out);
   std::fclose(run.in);
-  search_depth_limit = run.kept_depth;
-  restricted_root_move = 0;
+  limits.search_depth_limit = run.kept_depth;
+  limits.restricted_root_move = 0;
   shared->search_time = 0;
   shared->thinking = 0;
-  annotating = 0;
+  modes.annotating = 0;
   swindle_mode = run.kept_swindle;
 }
 

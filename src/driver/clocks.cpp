@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -230,7 +230,7 @@ int CommandLevel(SearchBlock* block) {
 
 int CommandTime(SearchBlock* block) {
   SharedState* s = shared;
-  if (xboard_mode || ics_mode) {
+  if (modes.xboard_mode || modes.ics_mode) {
     // An interface reports a clock that has run out as a negative time.
     int clock = 0;
     if (!IntegerArgument(args[1], "time", -kMaxCentiseconds, kMaxCentiseconds, &clock))
@@ -309,7 +309,7 @@ int CommandOtime(SearchBlock* block) {
   if (s->time_limit >= 100) LogClock("time remaining: %s (opponent).\n", s->opponent_clock);
   // The result goes to the interface, so it takes the class that xboard
   // mode always shows.
-  if (claim_time_forfeits && xboard_mode && s->opponent_clock <= 1)
+  if (modes.claim_time_forfeits && modes.xboard_mode && s->opponent_clock <= 1)
     PrintMasked(kAlwaysShown, s->engine_wtm == 1 ? "1-0 {Black ran out of time}\n"
                                                  : "0-1 {White ran out of time}\n");
   return kCommandDone;
@@ -356,8 +356,8 @@ static int SetDepthLimit(const char* usage) {
   }
   int depth = 0;
   if (!IntegerArgument(args[1], "depth", 0, kMaxPly, &depth)) return kCommandDone;
-  search_depth_limit = depth;
-  PrintMasked(kGeneralClass, "search depth set to %d.\n", search_depth_limit);
+  limits.search_depth_limit = depth;
+  PrintMasked(kGeneralClass, "search depth set to %d.\n", limits.search_depth_limit);
   return kCommandDone;
 }
 
@@ -376,9 +376,9 @@ int CommandSn(SearchBlock* block) {
   }
   int64_t nodes = 0;
   if (!IntegerArgument64(args[1], "sn nodes", 0, INT64_C(1) << 62, &nodes)) return kCommandDone;
-  search_node_limit = static_cast<uint64_t>(nodes);
-  PrintMasked(kGeneralClass, "search nodes set to %" PRIu64 ".\n", search_node_limit);
-  ponder = 0;
+  limits.search_node_limit = static_cast<uint64_t>(nodes);
+  PrintMasked(kGeneralClass, "search nodes set to %" PRIu64 ".\n", limits.search_node_limit);
+  modes.ponder = 0;
   return kCommandDone;
 }
 
@@ -387,10 +387,10 @@ int CommandSearch(SearchBlock* block) {
     Plain("usage:  search <move>\n");
     return kCommandDone;
   }
-  Move move = ParseMoveText(block, args[1], 0, wtm, 0, 0);
-  if (move == 0) move = ParseMoveText(block, args[1], 0, !wtm, 0, 0);
+  Move move = ParseMoveText(block, args[1], 0, game.wtm, 0, 0);
+  if (move == 0) move = ParseMoveText(block, args[1], 0, !game.wtm, 0, 0);
   if (move == 0) Plain("illegal move.\n");
-  restricted_root_move = move;
+  limits.restricted_root_move = move;
   return kCommandDone;
 }
 

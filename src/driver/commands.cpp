@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/game.h"
 #include "driver/input.h"
-#include "search/records.h"
 
 int command_source = kFromData;
 int running_line_source = kFromData;
@@ -180,7 +180,7 @@ int InterpretLine(SearchBlock* block, int source) {
   if (input_line[0] == '!') {
     // Only a line the user gives as a command reaches the shell; data files
     // never do, nor does an interface in xboard mode.
-    if (!xboard_mode && source != kFromData) {
+    if (!modes.xboard_mode && source != kFromData) {
       std::fflush(stdout);
       int status = std::system(input_line + 1);
       (void)status;
@@ -194,13 +194,13 @@ int InterpretLine(SearchBlock* block, int source) {
   if (busy && row.busy == kCommandBusy && row.handler != CommandTime) return kCommandBusy;
   if (busy && row.busy == kCommandAbort) {
     if (row.handler == CommandNew) {
-      new_game_pending = 1;
+      modes.new_game_pending = 1;
       // As "new" itself does: an interface's new game has no depth limit.
-      if (xboard_mode) search_depth_limit = 0;
+      if (modes.xboard_mode) limits.search_depth_limit = 0;
     }
     // An interface's "force" during a search still holds from the engine's
     // next move on: the move found so far is played, then no more.
-    if (row.handler == CommandForce && xboard_mode) force_mode = 1;
+    if (row.handler == CommandForce && modes.xboard_mode) modes.force_mode = 1;
     return kCommandAbort;
   }
   int outer_source = running_line_source;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -23,19 +23,19 @@ int ScoreAfter(SearchBlock* block, const char* command) {
   ExecuteCommandFrom(block, kFromData);
   SetTrojanCheckAndClearHash(block);
   block->pawn_entry.key = 0;
-  return ScorePosition(block, 0, wtm, -99999, 99999);
+  return ScorePosition(block, 0, game.wtm, -99999, 99999);
 }
 
 }  // namespace
 
 int CommandScore(SearchBlock* block) {
   if (shared->thinking || shared->pondering) return kCommandBusy;
-  shared->root_wtm = !wtm;
+  shared->root_wtm = !game.wtm;
   block->ply_state[1] = block->ply_state[0];
   SetTrojanCheckAndClearHash(block);
 
-  int total = ScorePosition(block, 1, wtm, -99999, 99999);
-  if (!wtm) total = -total;
+  int total = ScorePosition(block, 1, game.wtm, -99999, 99999);
+  if (!game.wtm) total = -total;
   int material = ScoreMaterialWithBadTrade(block);
   int development = 0;
   if (block->ply_state[1].castle_black) development += ScoreDevelopmentBlack(block, 1);
@@ -48,7 +48,7 @@ int CommandScore(SearchBlock* block) {
     if (entry.white_passed_files | entry.black_passed_files | entry.white_candidate_files |
         entry.black_candidate_files) {
       passed = ScorePassedPawns(block);
-      race = ScorePawnRaces(block, wtm);
+      race = ScorePawnRaces(block, game.wtm);
     }
   }
 
@@ -58,7 +58,7 @@ int CommandScore(SearchBlock* block) {
   int bishops = ScoreBishops(block);
   int rooks = ScoreRooks(block);
   int queens = ScoreQueens(block);
-  int king = ScoreKings(block, wtm, 1);
+  int king = ScoreKings(block, game.wtm, 1);
 
   // Every value is from White's view already.
   PrintMasked(kGeneralClass, "note: scores are for the white side\n");
@@ -118,10 +118,10 @@ void TestEvaluationSymmetry(const char* path) {
       block->ply_state[ply].castle_white = 0;
       block->ply_state[ply].castle_black = 0;
     }
-    shared->root_wtm = wtm;
+    shared->root_wtm = game.wtm;
     SetTrojanCheckAndClearHash(block);
     block->pawn_entry.key = 0;
-    int s1 = ScorePosition(block, 0, wtm, -99999, 99999);
+    int s1 = ScorePosition(block, 0, game.wtm, -99999, 99999);
     int s2 = ScoreAfter(block, "flop");
     int s3 = ScoreAfter(block, "flip");
     int s4 = ScoreAfter(block, "flop");
@@ -133,8 +133,8 @@ void TestEvaluationSymmetry(const char* path) {
     std::printf("FEN = %s\n", board);
     PrintBoardDiagram(stdout, &block->pos);
     if (has_id) PrintMasked(kAlwaysShown, "id=%s  ", id);
-    PrintMasked(kAlwaysShown, "wtm=%d  score=%d  %d (flop)  %d (flip)  %d (flop)\n", wtm, s1, s2,
-                s3, s4);
+    PrintMasked(kAlwaysShown, "wtm=%d  score=%d  %d (flop)  %d (flip)  %d (flop)\n", game.wtm, s1,
+                s2, s3, s4);
   }
   // The test reads a stream of its own: the command input stays where it
   // was, so a command file that runs the test goes on after it.
@@ -153,8 +153,8 @@ int CommandEvtest(SearchBlock* block) {
   char name[kArgumentSize];
   CopyText(name, sizeof name, args[1]);
   TestEvaluationSymmetry(name);
-  ponder_move = 0;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
+  game.ponder_move = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
   return kCommandDone;
 }

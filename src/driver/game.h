@@ -1,73 +1,29 @@
-// Game-level state and settings kept between moves, outside the search records.
-// Every subsystem that reads a setting finds it here with its default.
+// The game driver's own state and settings, and the driver functions that
+// the start-up, the main loop and the commands share. What the lower layers
+// read lives with them (core/game.h, search/settings.h, book/settings.h,
+// tablebases/settings.h).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-#include "search/records.h"
+#include "book/settings.h"
+#include "core/game.h"
+#include "core/records.h"
+#include "core/text.h"
+#include "platform/platform.h"
+#include "position/position.h"
+#include "search/settings.h"
+#include "tablebases/settings.h"
 
-extern const char* version_text;
-
-// The game.
-extern int wtm;  // side to move of the game: 1 White, 0 Black
-extern char start_fen[96];
-extern PrincipalVariation last_pv;
-extern Position saved_position;
-extern Move ponder_move;
-extern int predicted;
-extern Move last_opponent_move;
-extern int previous_value;
-extern int last_value;
-extern int last_mate_value;
-extern int book_move;
-extern Move ponder_replies[256];
-extern int ponder_reply_count;
-
-// Mode flags.
-extern int xboard_mode, ics_mode, force_mode, game_over, features_done, new_game_pending;
-extern int draw_offer_pending, game_moves_made, tournament_mode, post, speech;
-extern int claim_time_forfeits, batch_mode, analyze_mode, annotating;
-extern int kibitz_level, server_channel;
-extern char server_channel_title[32];  // title of the report channel; empty for none
-
-// Settings.
-extern int ponder, accept_draws, offer_draws, resign_score, resign_count, draw_count;
-extern int draw_score, learning, book_width, colour_output, long_algebraic;
-extern int engine_rating, opponent_rating;
-// Position learning: the fall of the evaluation (centipawns) that stores a
-// position, and the lowest earlier value for which a fall counts.
-extern int learning_trigger, learning_cutoff;
-// Book learning: value and depth of the engine's n-th search out of book (1..10).
-extern int learn_values[11], learn_depths[11];
-
-// Search limits and search settings set by commands.
-extern int search_depth_limit;      // "sd"; 0 none
-extern uint64_t search_node_limit;  // "sn"; 0 none
-extern Move restricted_root_move;   // "search"; 0 none
-extern int tablebase_piece_limit;
-extern int tablebase_memory_used;
-extern int check_extension, one_reply_extension, mate_threat_extension;
-extern int null_reduction_min, null_reduction_max;
-extern int reduce_min_depth, reduce_history_limit, reduce_amount;
-extern int swindle_mode, usage_percent, trace_depth;
-
-// Test suites.
-extern Move solution_moves[10];
-extern int solution_count, avoid_solutions, exitcnt;
+// Draw and resignation settings ("draw", "resign").
+extern int accept_draws, offer_draws, resign_score, resign_count, draw_count;
+extern int alarm_character;  // the "alarm" setting: 7 (the bell), 0 for none
 
 // Files and paths.
-extern FILE* log_file;
+constexpr int kDirectoryPathSize = 128;
 extern FILE* history_file;
-extern char book_path[128], log_path[128], tablebase_path[128], rc_path[128];
-
-// More game-level state.
-extern int alarm_character;        // the "alarm" setting: 7 (the bell), 0 for none
-extern int pending_ping;           // "ping" number the main loop answers with "pong"
-extern char hint[64];              // text of the predicted move, "none" while there is none
-extern char book_ponder_text[64];  // the predicted move after a book move
-extern int ponder_value;           // value of the last ponder search
-extern int resign_counter, draw_counter;
+extern char log_path[kDirectoryPathSize], rc_path[kDirectoryPathSize];
 extern int next_log_number;
 
 // The PGN tags of the game (each at most 127 characters).
@@ -84,27 +40,10 @@ extern char pgn_date[kPgnTagSize];
 constexpr int kFileNameSize = 160;
 extern char log_file_name[kFileNameSize], history_file_name[kFileNameSize];
 
-// The book and learning files, each null while closed.
-extern FILE* book_file;            // book.bin
-extern FILE* books_file;           // books.bin, the start book
-extern FILE* computer_book_file;   // bookc.bin, the start book against computers
-extern FILE* start_book_file;      // the start book in use: books_file or computer_book_file
-extern FILE* book_learn_file;      // book.lrn
-extern FILE* position_file;        // position.bin
-extern FILE* position_learn_file;  // position.lrn
 // "name" may make a special player's book the main book for one game; this
 // closes it and puts book.bin back (a new game calls it). Does nothing when
 // no such book is in use.
 void RestoreNormalBookFile();
-// 1 while book.bin and the start book are closed after a failed version check.
-extern int books_retired;
-
-// Builds "directory/name" into a buffer of size bytes. Returns 1, or 0 and an
-// empty buffer when the name does not fit.
-int BuildFileName(char* buffer, int size, const char* directory, const char* name);
-// Copies text into a buffer of size bytes. Returns 1, or 0 when the text had
-// to be cut to fit.
-int CopyText(char* buffer, int size, const char* text);
 
 // Start-up, new games, the game-history file and the main loop (game.cpp,
 // loop.cpp).
@@ -165,31 +104,14 @@ int SetMoveNumberFromText(const char* text);
 int ParseClockText(const char* text);
 void ChargeClock(int used, int side);
 
-// The process clock in centiseconds: a monotonic millisecond count / 10.
-unsigned int GetTimeCentiseconds();
-
 // Writes the default settings into the shared record.
 void ResetGameDefaults();
 
-// Raises the abort and quit flags and ends the process with the code.
-[[noreturn]] void StopSearchAndExit(int code);
-
-// Engine settings of the tablebase, path, "adaptive" and "mode" commands
-// (settings.cpp).
-extern size_t cache_size;           // bytes of the tablebase block cache (1,048,576)
-extern void* cache_memory;          // the cache's heap memory; null until allocated
-extern int tablebases_enabled;      // set once "egtb" or "tbpath" found tables
-extern char personality_path[128];  // directory of personality files (".")
-extern int personality_loading;     // set while a personality file is read
+// Engine settings of the personality and "adaptive" commands (settings.cpp).
+extern char personality_path[kDirectoryPathSize];  // directory of personality files (".")
+extern int personality_loading;                    // set while a personality file is read
 // "adaptive": estimated speed and the table-size limits in bytes; 0 = off.
 extern uint64_t adaptive_nps, adaptive_hash_min, adaptive_hash_max;
 extern uint64_t adaptive_pawn_min, adaptive_pawn_max;
-// Book selection weights ("mode", "bookw").
-extern float book_weight_freq, book_weight_learn, book_weight_cap, book_weight_eval;
-// Book move choice ("book", "show"): random choice by weight (1) or a search
-// among the candidates (0); the status bits preferred and those shown as not
-// playable; the played count below which tournament mode searches; whether
-// the screening tables are printed.
-extern int book_random, book_accept_mask, book_reject_mask, book_trigger, show_book;
 // Runs the external speech program with the text when "speech" is on.
 void SpeakText(const char* text);

@@ -7,25 +7,25 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "tablebases/tablebases.h"
 
 namespace {
 
 // Half-moves played in the game so far.
 int HalfMovesPlayed() {
-  return 2 * (shared->move_number - 1) + 1 - wtm;
+  return 2 * (shared->move_number - 1) + 1 - game.wtm;
 }
 
 void ClearKeptVariation() {
-  ponder_move = 0;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
+  game.ponder_move = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
 }
 
 // The rows that take a file name split the line again without "/" as a
@@ -36,7 +36,7 @@ void SplitKeepingFileName() {
 
 // The game began with Black to move when its first record is "pass".
 bool GameBeganWithBlack() {
-  if (shared->move_number == 1 && wtm == 1) return false;
+  if (shared->move_number == 1 && game.wtm == 1) return false;
   char record[16];
   ReadHistoryRecord(0, record, sizeof record);
   return std::strcmp(record, "pass") == 0;
@@ -82,7 +82,7 @@ void FormatPositionText(SearchBlock* block, char* text, int size) {
     if (rank > 0) put('/');
   }
   put(' ');
-  put(wtm ? 'w' : 'b');
+  put(game.wtm ? 'w' : 'b');
   put(' ');
   int white = state.castle_white > 0 ? state.castle_white : 0;
   int black = state.castle_black > 0 ? state.castle_black : 0;
@@ -103,8 +103,8 @@ void FormatPositionText(SearchBlock* block, char* text, int size) {
 // at move 1 from the set-up position, Black to move recorded as a "pass".
 void StartGameFromPosition(SearchBlock* block) {
   shared->move_number = 1;
-  if (wtm == 0) {
-    wtm = 1;
+  if (game.wtm == 0) {
+    game.wtm = 1;
     EnterPassMove();
   }
   ClearKeptVariation();
@@ -122,7 +122,7 @@ int CommandHistory(SearchBlock* block) {
     std::printf("  %-10s", record);
     if (k % 2 == 1) std::printf("\n");
   }
-  if (wtm == 0) std::printf("  ...\n");
+  if (game.wtm == 0) std::printf("  ...\n");
   std::fflush(stdout);
   return kCommandDone;
 }
@@ -137,19 +137,19 @@ int CommandReset(SearchBlock* block) {
     PrintOutOfRange("reset move number", args[1], int64_t(0), int64_t(kMaxMoveNumber));
     return kCommandDone;
   }
-  ponder_move = 0;
-  last_mate_value = 0;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
-  game_over = 0;
+  game.ponder_move = 0;
+  game.last_mate_value = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
+  modes.game_over = 0;
   const int n = static_cast<int>(checked);
   if (n == 0) {
     shared->move_number = 1;
     return kCommandDone;
   }
-  int count = 2 * (n - 1) + 1 - wtm;
+  int count = 2 * (n - 1) + 1 - game.wtm;
   SetInitialPosition(&block->ply_state[0]);
-  wtm = 1;
+  game.wtm = 1;
   shared->move_number = 1;
   for (int k = 0; k < count; k++) {
     char record[16];
@@ -157,15 +157,15 @@ int CommandReset(SearchBlock* block) {
     // The file ends before the move asked for: the game stays where it got.
     if (record[0] == '\0') break;
     if (std::strcmp(record, "pass") != 0) {
-      Move move = ParseMoveText(block, record, 0, wtm, 0, 0);
+      Move move = ParseMoveText(block, record, 0, game.wtm, 0, 0);
       if (move == 0) {
         std::printf("ERROR!  move %s is illegal\n", record);
         break;
       }
-      ApplyGameMove(block, move, wtm);
+      ApplyGameMove(block, move, game.wtm);
     }
-    wtm = !wtm;
-    if (wtm) shared->move_number++;
+    game.wtm = !game.wtm;
+    if (game.wtm) shared->move_number++;
   }
   shared->moves_out_of_book = 0;
   int to_control = shared->primary_moves - shared->move_number + 1;
@@ -177,9 +177,9 @@ int CommandReset(SearchBlock* block) {
 }
 
 int CommandUndo(SearchBlock* block) {
-  if (shared->move_number == 1 && wtm == 1) return kCommandDone;
-  wtm = !wtm;
-  if (wtm == 0) shared->move_number--;
+  if (shared->move_number == 1 && game.wtm == 1) return kCommandDone;
+  game.wtm = !game.wtm;
+  if (game.wtm == 0) shared->move_number--;
   RunCommandText(block, "reset %d", shared->move_number);
   return kCommandDone;
 }
@@ -202,8 +202,8 @@ int CommandSaveGame(SearchBlock* block) {
   }
   PrintTagLines(out);
   bool black_first = GameBeganWithBlack();
-  if (start_fen[0] != '\0')
-    std::fprintf(out, "[FEN \"%s\"]\n[SetUp \"1\"]\n", start_fen);
+  if (game.start_fen[0] != '\0')
+    std::fprintf(out, "[FEN \"%s\"]\n[SetUp \"1\"]\n", game.start_fen);
   else if (black_first)
     std::fprintf(out,
                  "[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\"]\n"
@@ -245,8 +245,8 @@ int CommandSavePos(SearchBlock* block) {
   char position[128];
   FormatPositionText(block, position, sizeof position);
   if (nargs >= 2 && std::strcmp(args[1], "*") == 0) {
-    start_fen[0] = '\0';
-    CopyText(start_fen, sizeof start_fen, position);
+    game.start_fen[0] = '\0';
+    CopyText(game.start_fen, sizeof game.start_fen, position);
     return kCommandDone;
   }
   FILE* out = stdout;
@@ -277,9 +277,9 @@ int SetBoard(SearchBlock* block, int first_word) {
   if (count < 0) count = 0;
   ParseFenPosition(&block->ply_state[0], count, args + first_word, 0);
   StartGameFromPosition(block);
-  game_over = 0;
+  modes.game_over = 0;
   RunCommandText(block, "savepos *");
-  PrintTablebaseLine(block, wtm);
+  PrintTablebaseLine(block, game.wtm);
   return kCommandDone;
 }
 
@@ -304,7 +304,7 @@ int CommandFlip(SearchBlock* block) {
       pos.board[high] = static_cast<int8_t>(-piece);
     }
   }
-  wtm = !wtm;
+  game.wtm = !game.wtm;
   int8_t castle = state.castle_white;
   state.castle_white = state.castle_black;
   state.castle_black = castle;
@@ -382,12 +382,12 @@ void EditBoard(SearchBlock* block) {
   char* words[4] = {storage[0], storage[1], storage[2], storage[3]};
   char line[kInputLineSize];
   for (;;) {
-    if (input_stream == stdin && !xboard_mode)
+    if (input_stream == stdin && !modes.xboard_mode)
       std::printf(colour ? "edit(white): " : "edit(black): ");
     std::fflush(stdout);
     if (TakeInputLine(1, line) < 0) return;
     SplitIntoArguments(line, words, " \t;", 4);
-    if (xboard_mode) PrintMasked(kGeneralClass, "edit.command:%s\n", words[0]);
+    if (modes.xboard_mode) PrintMasked(kGeneralClass, "edit.command:%s\n", words[0]);
     const char* word = words[0];
     size_t length = std::strlen(word);
     if (std::strcmp(word, "white") == 0) {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/pgn.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -146,9 +146,9 @@ FILE* OpenConsoleLines(ConsoleLines* lines) {
 // the console, on the game position.
 int ReadGame(SearchBlock* block, bool from_start) {
   nargs = SplitIntoArguments(input_line, args, " \t=");
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
-  ponder_move = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
+  game.ponder_move = 0;
 
   bool from_file = args[1][0] != '\0';
   ConsoleLines lines;
@@ -169,9 +169,9 @@ int ReadGame(SearchBlock* block, bool from_start) {
   if (from_start) {
     // The standard initial position, whatever position "setboard" left as
     // the game's start: the game read is a game from the start.
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&block->ply_state[0]);
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
   }
 
@@ -179,7 +179,7 @@ int ReadGame(SearchBlock* block, bool from_start) {
   bool first = true;
   for (;;) {
     if (!from_file) {
-      std::printf(wtm ? "read.White(%d): " : "read.Black(%d): ", shared->move_number);
+      std::printf(game.wtm ? "read.White(%d): " : "read.Black(%d): ", shared->move_number);
       std::fflush(stdout);
     }
     int item = ReadPgnItem(stream, 0);
@@ -195,19 +195,19 @@ int ReadGame(SearchBlock* block, bool from_start) {
       break;
     }
     if (std::strcmp(input_line, "exit") == 0) break;
-    int parsed = ParsePgnMove(block, input_line, 0, wtm);
+    int parsed = ParsePgnMove(block, input_line, 0, game.wtm);
     if (parsed <= 0) continue;
     Move move = static_cast<Move>(parsed);
     char text[32];
-    CopyText(text, sizeof text, FormatMoveText(block, move, 0, wtm));
+    CopyText(text, sizeof text, FormatMoveText(block, move, 0, game.wtm));
     if (from_file) {
       std::printf("%s ", text);
-      if (!wtm && shared->move_number % 8 == 0) std::printf("\n");
+      if (!game.wtm && shared->move_number % 8 == 0) std::printf("\n");
     }
-    WriteHistoryRecord(shared->move_number, wtm, text);
-    ApplyGameMove(block, move, wtm);
-    wtm = !wtm;
-    if (wtm) shared->move_number++;
+    WriteHistoryRecord(shared->move_number, game.wtm, text);
+    ApplyGameMove(block, move, game.wtm);
+    game.wtm = !game.wtm;
+    if (game.wtm) shared->move_number++;
   }
 
   shared->moves_out_of_book = 0;
@@ -216,7 +216,7 @@ int ReadGame(SearchBlock* block, bool from_start) {
   while (shared->moves_to_control <= 0 && shared->secondary_moves > 0)
     shared->moves_to_control += shared->secondary_moves;
   std::printf("NOTICE: %d moves to next time control\n", shared->moves_to_control);
-  shared->root_wtm = 1 - wtm;
+  shared->root_wtm = 1 - game.wtm;
   if (from_file) std::printf("\n");
   std::fflush(stdout);
   std::fclose(stream);
@@ -262,7 +262,7 @@ int CommandTitle(SearchBlock* block) {
 }
 
 int CommandExit(SearchBlock* block) {
-  if (analyze_mode) return kNotCommand;
+  if (modes.analyze_mode) return kNotCommand;
   // In a command file only the rest of that file is dropped: standard input
   // goes on where it stopped.
   if (input_stream != stdin) {
@@ -442,14 +442,14 @@ int CommandName(SearchBlock* block) {
   CopyText(name, sizeof name, args[1]);
   char engine[kPgnTagSize];
   std::snprintf(engine, sizeof engine, "Ostrak %s", version_text);
-  CopyText(wtm ? pgn_white : pgn_black, kPgnTagSize, name);
-  CopyText(wtm ? pgn_black : pgn_white, kPgnTagSize, engine);
+  CopyText(game.wtm ? pgn_white : pgn_black, kPgnTagSize, name);
+  CopyText(game.wtm ? pgn_black : pgn_white, kPgnTagSize, engine);
   PrintMasked(kGeneralClass, "Ostrak %s vs %s\n", version_text, name);
   for (char* c = name; *c; c++)
     *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
 
-  if (tournament_mode != 1) {
-    if (FindName(0, name) >= 0) kibitz_level = 4;
+  if (modes.tournament_mode != 1) {
+    if (FindName(0, name) >= 0) modes.kibitz_level = 4;
     if (FindName(2, name) >= 0) {
       PrintMasked(kGeneralClass, "playing a computer!\n");
       usage_percent = 0;
@@ -463,7 +463,7 @@ int CommandName(SearchBlock* block) {
       if (resign_score > 6) resign_score = 6;
       resign_count = 4;
       draw_count = 4;
-      kibitz_level = 0;
+      modes.kibitz_level = 0;
     }
     if (FindName(4, name) >= 0) {
       PrintMasked(kGeneralClass, "playing an IM!\n");
@@ -472,7 +472,7 @@ int CommandName(SearchBlock* block) {
       draw_count = 4;
       if (resign_score > 9) resign_score = 9;
       accept_draws = 1;
-      kibitz_level = 0;
+      modes.kibitz_level = 0;
     }
     int slot = FindName(kSpecialList, name);
     if (slot >= 0) {

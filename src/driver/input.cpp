@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "platform/platform.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 char pending_input[kPendingInputSize];
@@ -189,7 +189,7 @@ int StandardInputIsTerminal() {
 }  // namespace
 
 int InputCanBePolled() {
-  return (xboard_mode || ics_mode || StandardInputIsTerminal()) && !batch_mode;
+  return (modes.xboard_mode || modes.ics_mode || StandardInputIsTerminal()) && !modes.batch_mode;
 }
 
 int IsInputPending() {
@@ -201,7 +201,7 @@ int IsInputPending() {
   if (LineWaiting()) return 1;
   // After the end only a search without an end of its own is told, so
   // that it stops.
-  if (standard_input_ended) return shared->pondering || analyze_mode;
+  if (standard_input_ended) return shared->pondering || modes.analyze_mode;
   return PlatformInputReady(0);
 }
 
@@ -226,7 +226,7 @@ void HandleInputWhileSearching(int ply) {
         // Nothing more will come: a search without an end of its own stops
         // so that the main loop meets the end of input. At the end of a
         // file standard input is read again from the next poll on.
-        if (!from_file && standard_input_ended && (shared->pondering || analyze_mode)) {
+        if (!from_file && standard_input_ended && (shared->pondering || modes.analyze_mode)) {
           shared->abort_search = 1;
           search_input_status = 2;
         }
@@ -242,7 +242,7 @@ void HandleInputWhileSearching(int ply) {
       break;
     }
     if (std::strcmp(args[0], ".") != 0) {
-      if (wtm)
+      if (game.wtm)
         PrintMasked(kGeneralClass, "White(%d): %s\n", shared->move_number, input_line);
       else
         PrintMasked(kGeneralClass, "Black(%d): %s\n", shared->move_number - 1, input_line);
@@ -250,7 +250,7 @@ void HandleInputWhileSearching(int ply) {
     if (std::strcmp(args[0], ".") == 0) {
       shared->search_clock_now = GetTimeCentiseconds();
       int elapsed = shared->search_clock_now - shared->search_clock_start;
-      if (xboard_mode) {
+      if (modes.xboard_mode) {
         int left = 0;
         for (int i = 0; i < shared->root_move_count; i++)
           if (!(LoadRootStatus(shared->root_moves[i]) & kRootPicked)) left++;
@@ -280,12 +280,12 @@ void HandleInputWhileSearching(int ply) {
 
     // Commands typed while Black is to move belong to the move number of
     // White's last move.
-    int lowered = !analyze_mode && !wtm;
+    int lowered = !modes.analyze_mode && !game.wtm;
     if (lowered) shared->move_number--;
     int result = ExecuteCommandFrom(root, input_stream_source);
     if (lowered) shared->move_number++;
     if (result == kCommandDone || result == kThinkNow) {
-      if (analyze_mode && result == kThinkNow) {
+      if (modes.analyze_mode && result == kThinkNow) {
         shared->abort_search = 1;
         search_input_status = 2;
         break;
@@ -302,7 +302,7 @@ void HandleInputWhileSearching(int ply) {
       break;
     }
     // Not a command.
-    if (analyze_mode) {
+    if (modes.analyze_mode) {
       shared->abort_search = 1;
       search_input_status = 2;
       break;
@@ -312,7 +312,7 @@ void HandleInputWhileSearching(int ply) {
       continue;
     }
     SplitIntoArguments(input_line, args, " \t;");
-    Move move = ParseMoveText(root, args[0], 0, wtm, 1, 1);
+    Move move = ParseMoveText(root, args[0], 0, game.wtm, 1, 1);
     if (move == 0) {
       if (std::strcmp(args[0], "SP") == 0) {
         shared->abort_search = 1;
@@ -321,8 +321,8 @@ void HandleInputWhileSearching(int ply) {
       PrintMasked(kAlwaysShown, "Illegal move: %s\n", args[0]);
       continue;
     }
-    if (move == ponder_move) {
-      predicted++;
+    if (move == game.ponder_move) {
+      game.predicted++;
       search_input_status = 1;
       shared->pondering = 0;
       shared->thinking = 1;

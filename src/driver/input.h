@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "search/input_poll.h"
+
 constexpr int kPendingInputSize = 4352;  // bytes read but not yet taken as lines
 constexpr int kInputLineSize = 512;      // a line holds at most 511 characters
 constexpr int kInputReadSize = 512;      // bytes asked for by one read
@@ -43,12 +45,7 @@ int TakeInputLine(int wait, char* destination);
 // Empties the pending text of the current input stream.
 void ClearInputBuffer();
 
-// Non-zero when a line of input is waiting; always while a file is the
-// input stream, whose next read never waits.
-int IsInputPending();
 // 1 when a running search can see input arrive: in xboard or chess-server
 // mode, or at a console whose standard input is a terminal, outside batch
 // mode. A search that only input could end must not start otherwise.
 int InputCanBePolled();
-// Acts on the waiting input lines; ply is the ply of the calling node.
-void HandleInputWhileSearching(int ply);

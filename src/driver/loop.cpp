@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "book/learning.h"
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 // "%3u:%02u" from a minute on, "%6.2f" seconds below.
@@ -52,7 +52,7 @@ void ClearLine(PrincipalVariation* line) {
 // The next move to ponder: the second move of the line, when it is legal for
 // the opponent (side) in the position after the engine's move.
 void SaveNextPonderMove(SearchBlock* root, int side) {
-  Move next = last_pv.pathl > 1 ? last_pv.path[2] : 0;
+  Move next = game.last_pv.pathl > 1 ? game.last_pv.path[2] : 0;
   bool legal = false;
   if (next) {
     Move moves[256];
@@ -68,22 +68,22 @@ void SaveNextPonderMove(SearchBlock* root, int side) {
     }
   }
   if (!legal) {
-    ClearLine(&last_pv);
-    ponder_move = 0;
+    ClearLine(&game.last_pv);
+    game.ponder_move = 0;
     return;
   }
-  ponder_move = next;
-  int length = last_pv.pathl;
-  for (int i = 1; i <= length - 2; i++) last_pv.path[i] = last_pv.path[i + 2];
+  game.ponder_move = next;
+  int length = game.last_pv.pathl;
+  for (int i = 1; i <= length - 2; i++) game.last_pv.path[i] = game.last_pv.path[i + 2];
   int pathl = length - 2 > 0 ? length - 2 : 0;
-  int depth = last_pv.path_depth;
-  last_pv.pathl = static_cast<uint8_t>(pathl);
+  int depth = game.last_pv.path_depth;
+  game.last_pv.pathl = static_cast<uint8_t>(pathl);
   if (pathl == 0)
-    last_pv.path_depth = 0;
+    game.last_pv.path_depth = 0;
   else if (depth < 2)
-    last_pv.path_depth = static_cast<uint8_t>(pathl);
+    game.last_pv.path_depth = static_cast<uint8_t>(pathl);
   else
-    last_pv.path_depth = static_cast<uint8_t>(depth - 2 < pathl ? depth - 2 : pathl);
+    game.last_pv.path_depth = static_cast<uint8_t>(depth - 2 < pathl ? depth - 2 : pathl);
 }
 
 void LogLine(int side, int number, const char* text) {
@@ -100,12 +100,12 @@ void RunMainLoop() {
   int value = 0;
   for (;;) {
     // The start of the cycle.
-    if (new_game_pending) ResetForNewGame(0);
+    if (modes.new_game_pending) ResetForNewGame(0);
     s->cycle_start_time = GetTimeCentiseconds();
     search_input_status = 0;
     RefreshSavedPosition();
-    if (!features_done && xboard_mode) {
-      features_done = 1;
+    if (!modes.features_done && modes.xboard_mode) {
+      modes.features_done = 1;
       PrintMasked(kGeneralClass, "feature done=1\n");
     }
     int ponder_status = 0;
@@ -119,31 +119,31 @@ void RunMainLoop() {
       RefreshSavedPosition();
       bool line_waiting = false;
       if (ponder_status == 2) {
-        value = ponder_value;
-      } else if (!(s->move_number == 1 && wtm == 1) && InputCanBePolled()) {
+        value = game.ponder_value;
+      } else if (!(s->move_number == 1 && game.wtm == 1) && InputCanBePolled()) {
         // Only input ends a ponder search, so none starts where the search
         // cannot see input arrive.
-        ponder_status = ThinkOnOpponentTime(wtm);
+        ponder_status = ThinkOnOpponentTime(game.wtm);
         if (ponder_status == 1) {
           value = s->last_root_value;
-          move = ponder_move;
+          move = game.ponder_move;
           ponder_hit = true;
           break;
         }
-        if (ponder_status == 2) value = ponder_value;
+        if (ponder_status == 2) value = game.ponder_value;
         if (ponder_status == 3) line_waiting = true;
       }
       int source = input_stream_source;
       if (!line_waiting) {
-        if (!xboard_mode && !ics_mode) {
-          std::printf(wtm ? "White(%d): " : "Black(%d): ", s->move_number);
+        if (!modes.xboard_mode && !modes.ics_mode) {
+          std::printf(game.wtm ? "White(%d): " : "Black(%d): ", s->move_number);
           std::fflush(stdout);
         }
         CheckOutput();
         int from_standard_input = input_stream == stdin;
         source = input_stream_source;
         int taken = TakeInputLine(1, input_line);
-        LogLine(wtm, s->move_number, input_line);
+        LogLine(game.wtm, s->move_number, input_line);
         if (taken < 0 && from_standard_input) EndOfInput();
       }
 
@@ -166,12 +166,12 @@ void RunMainLoop() {
         continue;
       }
       SplitIntoArguments(input_line, args, " \t;");
-      move = ParseMoveText(root, args[0], 0, wtm, 0, 0);
+      move = ParseMoveText(root, args[0], 0, game.wtm, 0, 0);
       if (move == 0) {
         if (ponder_status != 2) ponder_status = 0;
         continue;
       }
-      last_pv.path[1] = 0;
+      game.last_pv.path[1] = 0;
       break;
     }
     if (ponder_hit) ponder_status = 1;
@@ -179,55 +179,55 @@ void RunMainLoop() {
     // The opponent's move.
     if (!think_now) {
       char text[32];
-      CopyText(text, sizeof text, FormatMoveText(root, move, 0, wtm));
-      WriteHistoryRecord(s->move_number, wtm, text);
-      ApplyGameMove(root, move, wtm);
-      game_moves_made = 1;
-      last_opponent_move = move;
-      if (ClaimDraws(root, 0)) value = s->draw_value[wtm];
-      wtm = !wtm;
-      if (wtm) s->move_number++;
+      CopyText(text, sizeof text, FormatMoveText(root, move, 0, game.wtm));
+      WriteHistoryRecord(s->move_number, game.wtm, text);
+      ApplyGameMove(root, move, game.wtm);
+      modes.game_moves_made = 1;
+      game.last_opponent_move = move;
+      if (ClaimDraws(root, 0)) value = s->draw_value[game.wtm];
+      game.wtm = !game.wtm;
+      if (game.wtm) s->move_number++;
       int used = s->move_entered_time - s->cycle_start_time;
-      if (!force_mode)
+      if (!modes.force_mode)
         PrintMasked(kTimeClass, "              time used: %s\n", FormatTimeUsed(used));
       ChargeTimeUsed(used, 1);
     }
     CheckPositionConsistency(root, 0, move, "Main(1)");
-    if (force_mode) continue;
+    if (modes.force_mode) continue;
 
     // The engine thinks.
-    s->engine_wtm = wtm;
+    s->engine_wtm = game.wtm;
     if (ponder_status == 2) {
-      if (move == ponder_move) {
+      if (move == game.ponder_move) {
         ponder_status = 1;
-        if (!book_move) predicted++;
+        if (!game.book_move) game.predicted++;
       } else {
         ponder_status = 0;
       }
     }
-    ponder_move = 0;
+    game.ponder_move = 0;
     s->thinking = 1;
     if (ponder_status != 1) {
       std::strcpy(s->report_text, "n/a");
-      last_pv.pathl = 0;
-      last_pv.path_depth = 0;
+      game.last_pv.pathl = 0;
+      game.last_pv.path_depth = 0;
       RefreshSavedPosition();
-      value = DeepenSearch(wtm, 1, 0);
+      value = DeepenSearch(game.wtm, 1, 0);
     }
-    if (draw_offer_pending) AnswerDrawOffer(root, value);
-    last_pv = root->pv[0];
-    last_value = value;
-    if (value > kMateBound || value < -kMateBound) last_mate_value = value;
+    if (modes.draw_offer_pending) AnswerDrawOffer(root, value);
+    game.last_pv = root->pv[0];
+    game.last_value = value;
+    if (value > kMateBound || value < -kMateBound) game.last_mate_value = value;
     s->thinking = 0;
 
-    if (last_pv.pathl == 0) {
+    if (game.last_pv.pathl == 0) {
       // No legal move.
-      game_over = 1;
+      modes.game_over = 1;
       if (value == kMatedAtRoot) {
-        PrintMasked(kAlwaysShown, wtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
-        CopyText(pgn_result, kPgnTagSize, wtm ? "0-1" : "1-0");
+        PrintMasked(kAlwaysShown, game.wtm ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+        CopyText(pgn_result, kPgnTagSize, game.wtm ? "0-1" : "1-0");
         SpeakText(" Checkmate");
-      } else if (xboard_mode) {
+      } else if (modes.xboard_mode) {
         PrintMasked(kAlwaysShown, "1/2-1/2 {stalemate}\n");
       } else {
         SetConsoleHighlight();
@@ -235,44 +235,45 @@ void RunMainLoop() {
         SpeakText(" Stalemate");
         SetConsoleNormal();
       }
-      wtm = !wtm;
+      game.wtm = !game.wtm;
     } else {
       // A mate found.
       if (value > kMateBound && value < kMateWithThisMove) {
         int moves = (kMateScore - value) / 2;
         PrintMasked(kGeneralClass, "\nmate in %d moves.\n\n", moves);
-        PostSearchReport(1, wtm, 0, 0, moves, 0, 0, "");
+        PostSearchReport(1, game.wtm, 0, 0, moves, 0, 0, "");
       } else if (value < -kMateBound && value > kMatedAtRoot) {
         int moves = (kMateScore + value) / 2;
         PrintMasked(kGeneralClass, "\nmated in %d moves.\n\n", moves);
-        PostSearchReport(1, wtm, 0, 0, -moves, 0, 0, "");
+        PostSearchReport(1, game.wtm, 0, 0, -moves, 0, 0, "");
       }
       // Draws, resignation.
-      ClaimDraws(root, last_pv.path[1]);
+      ClaimDraws(root, game.last_pv.path[1]);
       ConsiderResignationOrDrawOffer(root, value);
 
       // Announce the move.
       char text[32];
-      CopyText(text, sizeof text, FormatMoveText(root, last_pv.path[1], 0, wtm));
-      if (xboard_mode) {
-        LogLine(wtm, s->move_number, text);
+      CopyText(text, sizeof text, FormatMoveText(root, game.last_pv.path[1], 0, game.wtm));
+      if (modes.xboard_mode) {
+        LogLine(game.wtm, s->move_number, text);
         std::printf("move %s\n", text);
         std::fflush(stdout);
-      } else if (ics_mode) {
+      } else if (modes.ics_mode) {
         PrintMasked(kGeneralClass, "*%s\n", text);
       } else {
         PrintMasked(kGeneralClass, "\n");
         SetConsoleHighlight();
         if (alarm_character) std::printf("%c", alarm_character);
         SpeakText(text);
-        PrintMasked(kGeneralClass, wtm ? "White(%d): %s " : "Black(%d): %s ", s->move_number, text);
+        PrintMasked(kGeneralClass, game.wtm ? "White(%d): %s " : "Black(%d): %s ", s->move_number,
+                    text);
         SetConsoleNormal();
         PrintMasked(kGeneralClass, "\n");
       }
       PrintDeferredClaims();
       if (value == kMateWithThisMove) {
-        PrintMasked(kAlwaysShown, wtm ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
-        CopyText(pgn_result, kPgnTagSize, wtm ? "1-0" : "0-1");
+        PrintMasked(kAlwaysShown, game.wtm ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+        CopyText(pgn_result, kPgnTagSize, game.wtm ? "1-0" : "0-1");
       }
       CheckOutput();
 
@@ -280,31 +281,31 @@ void RunMainLoop() {
       int used = s->search_end_time - s->search_start_time;
       PrintMasked(kTimeClass, "              time used: %s\n", FormatTimeUsed(used));
       ChargeTimeUsed(used, 0);
-      WriteHistoryRecord(s->move_number, wtm, text);
-      StoreLearnedPosition(wtm, previous_value, value);
-      previous_value = value;
-      ApplyGameMove(root, last_pv.path[1], wtm);
-      game_moves_made = 1;
+      WriteHistoryRecord(s->move_number, game.wtm, text);
+      StoreLearnedPosition(game.wtm, game.previous_value, value);
+      game.previous_value = value;
+      ApplyGameMove(root, game.last_pv.path[1], game.wtm);
+      modes.game_moves_made = 1;
       if (log_file && s->time_limit > 300) PrintBoardDiagram(log_file, &root->pos);
-      SaveNextPonderMove(root, !wtm);
-      wtm = !wtm;
+      SaveNextPonderMove(root, !game.wtm);
+      game.wtm = !game.wtm;
     }
 
     // Book bookkeeping and the position check.
-    if (book_move) {
-      predicted++;
+    if (game.book_move) {
+      game.predicted++;
       s->moves_out_of_book = 0;
-      if (ponder_move)
-        CopyText(book_ponder_text, sizeof book_ponder_text,
-                 FormatMoveText(root, ponder_move, 0, wtm));
+      if (game.ponder_move)
+        CopyText(game.book_ponder_text, sizeof game.book_ponder_text,
+                 FormatMoveText(root, game.ponder_move, 0, game.wtm));
     } else {
       s->moves_out_of_book++;
     }
-    if (wtm) s->move_number++;
+    if (game.wtm) s->move_number++;
     CheckPositionConsistency(root, 0, 0, "Main(2)");
 
     // The report to a chess server.
-    if (kibitz_level) {
+    if (modes.kibitz_level) {
       if (s->report_depth)
         PostSearchReport(2, s->engine_wtm, s->report_depth,
                          s->search_end_time - s->search_start_time, value, root->nodes_searched,
@@ -315,14 +316,14 @@ void RunMainLoop() {
 
     // Book learning after a move out of book, result learning once the
     // search sees a mate.
-    if (s->moves_out_of_book) LearnBook(root, last_value, last_pv.path_depth + 2, 0, 0);
+    if (s->moves_out_of_book) LearnBook(root, game.last_value, game.last_pv.path_depth + 2, 0, 0);
     if (value > MateInPlies(200) || value < -MateInPlies(200)) {
       int white_wins = (value > 0) == (s->engine_wtm != 0);
       LearnBook(root, white_wins ? 300 : -300, 0, 1, 2);
     }
 
     // Tournament mode shows the clocks.
-    if (tournament_mode) {
+    if (modes.tournament_mode) {
       SetInputLine("clock");
       ExecuteCommandFrom(root, kFromData);
       PrintMasked(kGeneralClass, "if clocks are wrong, use 'clock' command to adjust them\n");

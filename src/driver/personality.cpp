@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
-#include "search/records.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
-#include "search/records.h"
 
 int pgn_play_percent;
 int pgn_set_up_fen = 1;

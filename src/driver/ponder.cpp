@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
 
 void ReportIllegalPonderMove(int source, Move move, bool show_move) {
   PrintMasked(kAlwaysShown, "ERROR.  ponder_move is illegal (%d).\n", source);
-  PrintMasked(kAlwaysShown, "ERROR.  PV pathl=%d\n", last_pv.pathl);
+  PrintMasked(kAlwaysShown, "ERROR.  PV pathl=%d\n", game.last_pv.pathl);
   if (show_move) PrintMasked(kAlwaysShown, "ERROR.  move=%d  %x\n", static_cast<int>(move), move);
 }
 
@@ -22,18 +22,18 @@ void ReportIllegalPonderMove(int source, Move move, bool show_move) {
 // handler, which parses the opponent's real move against them; moves that
 // leave the mover's king attacked are 0.
 void CollectPonderReplies(SearchBlock* root, int wtm) {
-  Move* end = GenerateCaptureMoves(root, 0, wtm, ponder_replies);
+  Move* end = GenerateCaptureMoves(root, 0, wtm, game.ponder_replies);
   end = GenerateQuietMoves(root, 0, wtm, end);
-  ponder_reply_count = static_cast<int>(end - ponder_replies);
+  game.ponder_reply_count = static_cast<int>(end - game.ponder_replies);
   // The trial moves use the scratch ply.
   root->ply_state[65] = root->ply_state[0];
-  for (int i = 0; i < ponder_reply_count; i++) {
-    const Move move = ponder_replies[i];
+  for (int i = 0; i < game.ponder_reply_count; i++) {
+    const Move move = game.ponder_replies[i];
     ApplyMove(root, 65, move, wtm);
     const int king = wtm ? root->pos.white_king : root->pos.black_king;
     const int exposed = IsSquareAttacked(root, king, !wtm);
     RetractMove(root, 65, move, wtm);
-    if (exposed) ponder_replies[i] = 0;
+    if (exposed) game.ponder_replies[i] = 0;
   }
 }
 
@@ -50,9 +50,9 @@ int PuzzleOverPonderMove(SearchBlock* root, int wtm) {
   shared->puzzling = 1;
   root->ply_state[1] = root->ply_state[0];
   PrintMasked(kGeneralClass, "              puzzling over a move to ponder.\n");
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
-  last_pv.path_end = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
+  game.last_pv.path_end = 0;
   ClearKillers(root);
   DeepenSearch(wtm, 2, 0);
   ClearKillers(root);
@@ -60,14 +60,14 @@ int PuzzleOverPonderMove(SearchBlock* root, int wtm) {
 
   const PrincipalVariation& line = root->pv[0];
   if (line.pathl == 0) return 0;
-  ponder_move = line.path[1];
+  game.ponder_move = line.path[1];
   // The rest of the line starts with the engine's reply to the guess.
-  for (int i = 1; i < line.pathl; i++) last_pv.path[i] = line.path[i + 1];
-  last_pv.pathl = static_cast<uint8_t>(line.pathl - 1);
-  last_pv.path_depth = 0;
-  last_pv.path_end = line.path_end;
-  if (!IsMoveLegal(root, 0, wtm, ponder_move)) {
-    ponder_move = 0;
+  for (int i = 1; i < line.pathl; i++) game.last_pv.path[i] = line.path[i + 1];
+  game.last_pv.pathl = static_cast<uint8_t>(line.pathl - 1);
+  game.last_pv.path_depth = 0;
+  game.last_pv.path_end = line.path_end;
+  if (!IsMoveLegal(root, 0, wtm, game.ponder_move)) {
+    game.ponder_move = 0;
     ReportIllegalPonderMove(3, 0, false);
     return 0;
   }
@@ -79,41 +79,43 @@ int PuzzleOverPonderMove(SearchBlock* root, int wtm) {
 int ThinkOnOpponentTime(int wtm) {
   // The end of standard input counts as waiting input: the main loop must
   // read it and end, not start another ponder search that nothing stops.
-  if (ponder == 0 || force_mode || game_over || standard_input_ended || IsInputPending()) return 0;
+  if (modes.ponder == 0 || modes.force_mode || modes.game_over || standard_input_ended ||
+      IsInputPending())
+    return 0;
   SearchBlock* root = RootBlock();
   const int saved_move_number = shared->move_number;
-  CopyText(hint, sizeof hint, "none");
+  CopyText(game.hint, sizeof game.hint, "none");
 
   // A guess kept from the last line must still be a legal reply.
-  if (ponder_move && !IsMoveLegal(root, 0, wtm, ponder_move)) {
-    Move bad = ponder_move;
-    ponder_move = 0;
+  if (game.ponder_move && !IsMoveLegal(root, 0, wtm, game.ponder_move)) {
+    Move bad = game.ponder_move;
+    game.ponder_move = 0;
     ReportIllegalPonderMove(1, bad, true);
   }
   // Else the move the transposition table keeps for this position.
-  if (ponder_move == 0) {
+  if (game.ponder_move == 0) {
     root->ply_state[1] = root->ply_state[0];
     int alpha = -999999, mate_threat = 0;
     ProbeHashTable(root, 1, 0, wtm, &alpha, 999999, &mate_threat);
     Move stored = root->hash_move[1];
     if (stored) {
       if (IsMoveLegal(root, 0, wtm, stored)) {
-        ponder_move = stored;
+        game.ponder_move = stored;
       } else {
-        ponder_move = 0;
+        game.ponder_move = 0;
         ReportIllegalPonderMove(2, stored, true);
       }
     }
   }
-  if (ponder_move == 0 && !PuzzleOverPonderMove(root, wtm)) return 0;
+  if (game.ponder_move == 0 && !PuzzleOverPonderMove(root, wtm)) return 0;
 
-  const Move guess = ponder_move;
+  const Move guess = game.ponder_move;
   const char* text = FormatMoveText(root, guess, 0, wtm);
   PrintMasked(kGeneralClass, wtm ? "White(%d): %s [pondering]\n" : "Black(%d): %s [pondering]\n",
               shared->move_number, text);
-  CopyText(hint, sizeof hint, text);
-  if (post) {
-    std::printf("Hint: %s\n", hint);
+  CopyText(game.hint, sizeof game.hint, text);
+  if (modes.post) {
+    std::printf("Hint: %s\n", game.hint);
     std::fflush(stdout);
   }
   CollectPonderReplies(root, wtm);
@@ -121,24 +123,24 @@ int ThinkOnOpponentTime(int wtm) {
   // Play the guess on the root board; the search runs from the position
   // behind it, whose facts are in ply 1.
   ApplyMove(root, 0, guess, wtm);
-  const Move saved_opponent_move = last_opponent_move;
-  last_opponent_move = guess;
+  const Move saved_opponent_move = game.last_opponent_move;
+  game.last_opponent_move = guess;
   const int saved_rep_index = root->rep_index;
   root->rep_index = saved_rep_index + 1;
   root->repetition_list[root->rep_index] = root->pos.hash_key;
-  if (kibitz_level) CopyText(shared->report_text, sizeof shared->report_text, "n/a");
+  if (modes.kibitz_level) CopyText(shared->report_text, sizeof shared->report_text, "n/a");
 
   shared->thinking = 0;
   shared->pondering = 1;
   if (wtm == 0) shared->move_number++;
   search_input_status = 0;
-  ponder_value = DeepenSearch(!wtm, 1, 0);
+  game.ponder_value = DeepenSearch(!wtm, 1, 0);
 
   shared->move_number = saved_move_number;
   shared->pondering = 0;
   shared->thinking = 0;
   root->rep_index = saved_rep_index;
-  last_opponent_move = saved_opponent_move;
+  game.last_opponent_move = saved_opponent_move;
   RetractMove(root, 0, guess, wtm);
 
   if (search_input_status == 1) return 1;

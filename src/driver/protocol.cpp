@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "book/learning.h"
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 
@@ -43,7 +43,7 @@ int CpuCount() {
 }
 
 void RingAlarm() {
-  if (alarm_character && !xboard_mode) {
+  if (alarm_character && !modes.xboard_mode) {
     std::printf("%c", alarm_character);
     std::fflush(stdout);
   }
@@ -55,7 +55,7 @@ void AnnounceClaim(const char* console_text, const char* result_line, bool after
   SetConsoleHighlight();
   PrintMasked(kGeneralClass, console_text, "", "");
   SetConsoleNormal();
-  if (!xboard_mode) return;
+  if (!modes.xboard_mode) return;
   if (after_engine_move)
     std::strncat(deferred_claim, result_line,
                  sizeof deferred_claim - 1 - std::strlen(deferred_claim));
@@ -89,7 +89,7 @@ int TestClaims(SearchBlock* block, int rule_50, int newest, bool after_engine_mo
                   "1/2-1/2 {Drawn by 3-fold repetition}\n", after_engine_move);
     claimed = 1;
   }
-  if (ClassifyMaterialDraw(block, previous_value) == 2)
+  if (ClassifyMaterialDraw(block, game.previous_value) == 2)
     AnnounceClaim(after_engine_move
                       ? "%sI claim a draw due to insufficient material after my move.%s\n"
                       : "%sI claim a draw due to insufficient material.%s\n",
@@ -99,7 +99,7 @@ int TestClaims(SearchBlock* block, int rule_50, int newest, bool after_engine_mo
 
 // The pondering switch, shared by "easy", "hard" and "ponder on|off".
 int SetPonder(int on) {
-  ponder = on;
+  modes.ponder = on;
   PrintMasked(kGeneralClass, on ? "pondering enabled.\n" : "pondering disabled.\n");
   return kCommandDone;
 }
@@ -107,10 +107,10 @@ int SetPonder(int on) {
 // White or Black to move and the engine out of force mode; a pass makes it
 // that side's turn.
 int SetSideToMove(int side) {
-  ponder_move = 0;
-  EmptyLine(&last_pv);
-  if (wtm != side) EnterPassMove();
-  force_mode = 0;
+  game.ponder_move = 0;
+  EmptyLine(&game.last_pv);
+  if (game.wtm != side) EnterPassMove();
+  modes.force_mode = 0;
   return kCommandDone;
 }
 
@@ -133,35 +133,35 @@ const char* WordAfterCommand(char* buffer, int size) {
 int ReplaceLastMove(SearchBlock* block) {
   char text[kArgumentSize];
   CopyText(text, sizeof text, args[1]);
-  ponder_move = 0;
-  EmptyLine(&last_pv);
+  game.ponder_move = 0;
+  EmptyLine(&game.last_pv);
   const int saved_number = shared->move_number;
-  const int last_number = wtm ? saved_number - 1 : saved_number;
+  const int last_number = game.wtm ? saved_number - 1 : saved_number;
   const int from_standard_input = input_stream == stdin;
   char line[64];
-  wtm = !wtm;
+  game.wtm = !game.wtm;
   std::snprintf(line, sizeof line, "reset %d", last_number);
   SetInputLine(line);
   ExecuteCommand(block);
-  Move move = ParseMoveText(block, text, 0, wtm, 0, 0);
+  Move move = ParseMoveText(block, text, 0, game.wtm, 0, 0);
   if (move) {
     if (!from_standard_input) {
       std::printf("%s\n", text);
       std::fflush(stdout);
     }
     char san[32];
-    CopyText(san, sizeof san, FormatMoveText(block, move, 0, wtm));
-    WriteHistoryRecord(shared->move_number, wtm, san);
-    ApplyGameMove(block, move, wtm);
-    EmptyLine(&last_pv);
-    wtm = !wtm;
+    CopyText(san, sizeof san, FormatMoveText(block, move, 0, game.wtm));
+    WriteHistoryRecord(shared->move_number, game.wtm, san);
+    ApplyGameMove(block, move, game.wtm);
+    EmptyLine(&game.last_pv);
+    game.wtm = !game.wtm;
     shared->move_number = saved_number;
     return kCommandDone;
   }
   if (from_standard_input) Plain("illegal move.\n");
   // The history still holds the old move: replaying the game up to where it
   // stood puts it back.
-  wtm = !wtm;
+  game.wtm = !game.wtm;
   std::snprintf(line, sizeof line, "reset %d", saved_number);
   SetInputLine(line);
   ExecuteCommand(block);
@@ -175,7 +175,7 @@ int ReplaceLastMove(SearchBlock* block) {
 // Protocol rows.
 
 int CommandStatus(SearchBlock* block) {
-  if (!xboard_mode) return kNotCommand;
+  if (!modes.xboard_mode) return kNotCommand;
   std::printf("stat01: 0 0 0 0 0\n");
   std::fflush(stdout);
   return kCommandDone;
@@ -191,17 +191,17 @@ int CommandRejected(SearchBlock* block) {
 }
 
 int CommandBk(SearchBlock* block) {
-  std::printf("\t%s\n\n", book_ponder_text);
+  std::printf("\t%s\n\n", game.book_ponder_text);
   std::fflush(stdout);
-  return xboard_mode ? kCommandDone : kNotCommand;
+  return modes.xboard_mode ? kCommandDone : kNotCommand;
 }
 
 int CommandBogus(SearchBlock* block) {
-  return xboard_mode ? kCommandDone : kNotCommand;
+  return modes.xboard_mode ? kCommandDone : kNotCommand;
 }
 
 int CommandRandom(SearchBlock* block) {
-  return xboard_mode ? kCommandDone : kNotCommand;
+  return modes.xboard_mode ? kCommandDone : kNotCommand;
 }
 
 int CommandEot(SearchBlock* block) {
@@ -214,9 +214,9 @@ int CommandMoveNow(SearchBlock* block) {
 }
 
 int CommandXboard(SearchBlock* block) {
-  if (xboard_mode) return kCommandDone;
+  if (modes.xboard_mode) return kCommandDone;
   std::signal(SIGINT, SIG_IGN);
-  xboard_mode = 1;
+  modes.xboard_mode = 1;
   shared->display_mask &= kXboardDisplayBits;
   colour_output = 0;
   std::printf("\n");
@@ -239,7 +239,7 @@ int CommandProtover(SearchBlock* block) {
   PrintMasked(kAlwaysShown, "feature playother=1 colors=0\n");
   PrintMasked(kAlwaysShown, "feature variants=\"normal,nocastle\"\n");
   PrintMasked(kAlwaysShown, "feature done=1\n");
-  features_done = 1;
+  modes.features_done = 1;
   return kCommandDone;
 }
 
@@ -260,24 +260,24 @@ int CommandPing(SearchBlock* block) {
 void AnswerPendingPings() {
   for (int i = 0; i < ping_count; i++) PrintMasked(kAlwaysShown, "pong %d\n", ping_queue[i]);
   ping_count = 0;
-  pending_ping = 0;
+  game.pending_ping = 0;
 }
 
 int CommandHint(SearchBlock* block) {
-  if (hint[0] != '\0') {
-    std::printf("Hint: %s\n", hint);
+  if (game.hint[0] != '\0') {
+    std::printf("Hint: %s\n", game.hint);
     std::fflush(stdout);
   }
   return kCommandDone;
 }
 
 int CommandPost(SearchBlock* block) {
-  post = 1;
+  modes.post = 1;
   return kCommandDone;
 }
 
 int CommandNoPost(SearchBlock* block) {
-  post = 0;
+  modes.post = 0;
   return kCommandDone;
 }
 
@@ -288,7 +288,7 @@ int CommandVariant(SearchBlock* block) {
 }
 
 int CommandIcs(SearchBlock* block) {
-  ics_mode = 1;
+  modes.ics_mode = 1;
   shared->display_mask &= kAlwaysShown & ~kMovesClass;
   return kCommandDone;
 }
@@ -300,7 +300,7 @@ int CommandKibitz(SearchBlock* block) {
   }
   int level = 0;
   if (!IntegerArgument(args[1], "kibitz level", 0, 15, &level)) return kCommandDone;
-  kibitz_level = level;
+  modes.kibitz_level = level;
   return kCommandDone;
 }
 
@@ -311,7 +311,7 @@ int CommandWhisper(SearchBlock* block) {
   }
   int level = 0;
   if (!IntegerArgument(args[1], "whisper level", 0, 15, &level)) return kCommandDone;
-  kibitz_level = level + 16;
+  modes.kibitz_level = level + 16;
   return kCommandDone;
 }
 
@@ -323,12 +323,12 @@ int CommandChannel(SearchBlock* block) {
   }
   int channel = 0;
   if (!IntegerArgument(args[1], "channel", 0, INT32_MAX, &channel)) return kCommandDone;
-  if (channel != 0) server_channel = channel;
+  if (channel != 0) modes.server_channel = channel;
   int length = 0;
   for (const char* c = args[2]; *c != '\0'; c++)
-    if (*c != '*' && length < static_cast<int>(sizeof server_channel_title) - 1)
-      server_channel_title[length++] = *c;
-  server_channel_title[length] = '\0';
+    if (*c != '*' && length < static_cast<int>(sizeof modes.server_channel_title) - 1)
+      modes.server_channel_title[length++] = *c;
+  modes.server_channel_title[length] = '\0';
   return kCommandDone;
 }
 
@@ -344,7 +344,7 @@ int CommandNew(SearchBlock* block) {
   }
   ResetForNewGame(0);
   // The protocol's "new" also lifts a depth limit an earlier game set.
-  if (xboard_mode) search_depth_limit = 0;
+  if (modes.xboard_mode) limits.search_depth_limit = 0;
   return kCommandAbort;
 }
 
@@ -353,8 +353,8 @@ int CommandEnd(SearchBlock* block) {
   shared->abort_search = 1;
   shared->quit_threads = 1;
   // The learning of the game wants the last value from White's view.
-  if (shared->engine_wtm == 0) previous_value = -previous_value;
-  if (shared->moves_out_of_book) LearnBook(block, previous_value, 0, 0, 1);
+  if (shared->engine_wtm == 0) game.previous_value = -game.previous_value;
+  if (shared->moves_out_of_book) LearnBook(block, game.previous_value, 0, 0, 1);
   CloseEngineFiles();
   StopSearchAndExit(0);
 }
@@ -362,13 +362,13 @@ int CommandEnd(SearchBlock* block) {
 int CommandGo(SearchBlock* block) {
   const bool engine_named_white = std::strncmp(pgn_white, "Ostrak", 6) == 0;
   const bool engine_named_black = std::strncmp(pgn_black, "Ostrak", 6) == 0;
-  if ((wtm && !engine_named_white) || (!wtm && !engine_named_black)) {
+  if ((game.wtm && !engine_named_white) || (!game.wtm && !engine_named_black)) {
     char swap[kPgnTagSize];
     CopyText(swap, sizeof swap, pgn_white);
     CopyText(pgn_white, kPgnTagSize, pgn_black);
     CopyText(pgn_black, kPgnTagSize, swap);
   }
-  force_mode = 0;
+  modes.force_mode = 0;
   return kThinkNow;
 }
 
@@ -376,8 +376,8 @@ int CommandGo(SearchBlock* block) {
 // mode it sets force mode there, so that the engine plays the move found so
 // far and force mode holds from right after that move.
 int CommandForce(SearchBlock* block) {
-  if (xboard_mode) {
-    force_mode = 1;
+  if (modes.xboard_mode) {
+    modes.force_mode = 1;
     return kCommandAbort;
   }
   if (nargs < 2) {
@@ -388,7 +388,7 @@ int CommandForce(SearchBlock* block) {
 }
 
 int CommandPlayOther(SearchBlock* block) {
-  force_mode = 0;
+  modes.force_mode = 0;
   return kCommandDone;
 }
 
@@ -442,7 +442,7 @@ int CommandComputer(SearchBlock* block) {
   resign_score = 5;
   shared->computer_opponent = 1;
   accept_draws = 1;
-  resign_counter = 4;
+  game.resign_counter = 4;
   book_width = 1;
   usage_percent = 0;
   start_book_file = computer_book_file ? computer_book_file : books_file;
@@ -493,11 +493,11 @@ int CommandFlag(SearchBlock* block) {
     return kCommandDone;
   }
   if (std::strcmp(args[1], "on") == 0)
-    claim_time_forfeits = 1;
+    modes.claim_time_forfeits = 1;
   else if (std::strcmp(args[1], "off") == 0)
-    claim_time_forfeits = 0;
+    modes.claim_time_forfeits = 0;
   PrintMasked(kGeneralClass,
-              claim_time_forfeits ? "end game on time forfeits\n" : "ignore time forfeits\n");
+              modes.claim_time_forfeits ? "end game on time forfeits\n" : "ignore time forfeits\n");
   return kCommandDone;
 }
 
@@ -516,14 +516,14 @@ int CommandPonder(SearchBlock* block) {
   }
   if (std::strcmp(args[1], "on") == 0) return SetPonder(1);
   if (std::strcmp(args[1], "off") == 0) return SetPonder(0);
-  ponder_move = ParseMoveText(block, args[1], 0, wtm, 0, 0);
-  EmptyLine(&last_pv);
+  game.ponder_move = ParseMoveText(block, args[1], 0, game.wtm, 0, 0);
+  EmptyLine(&game.last_pv);
   return kCommandDone;
 }
 
 int CommandDraw(SearchBlock* block) {
   if (nargs < 2) {
-    draw_offer_pending = 1;
+    modes.draw_offer_pending = 1;
     return kCommandDone;
   }
   if (std::strcmp(args[1], "accept") == 0) {
@@ -583,7 +583,7 @@ int CommandGameResult(SearchBlock* block) {
 
 int ClassifyMaterialDraw(SearchBlock* block, int value) {
   const Position& p = block->pos;
-  if (p.white_pawns || p.black_pawns || value != shared->draw_value[wtm]) return 0;
+  if (p.white_pawns || p.black_pawns || value != shared->draw_value[game.wtm]) return 0;
   const int w = p.white_pieces, b = p.black_pieces;
   if (w < 5 && b < 5) return 2;
   if (w == 5 || w > 6 || b == 5 || b > 6) return 0;
@@ -600,14 +600,14 @@ int ClaimDraws(SearchBlock* block, Move engine_move) {
   // The engine's move is tried at the scratch ply, its position appended
   // behind the game positions for the repetition count.
   block->ply_state[65] = block->ply_state[0];
-  ApplyMove(block, 65, engine_move, wtm);
+  ApplyMove(block, 65, engine_move, game.wtm);
   const int newest = block->rep_index + 1;
   const uint64_t kept = block->repetition_list[newest];
   block->repetition_list[newest] = block->pos.hash_key;
   deferred_claim[0] = '\0';
   const int claimed = TestClaims(block, block->ply_state[66].rule_50, newest, true);
   block->repetition_list[newest] = kept;
-  RetractMove(block, 65, engine_move, wtm);
+  RetractMove(block, 65, engine_move, game.wtm);
   return claimed;
 }
 
@@ -618,11 +618,11 @@ void PrintDeferredClaims() {
 }
 
 void AnswerDrawOffer(SearchBlock* block, int value) {
-  draw_offer_pending = 0;
+  modes.draw_offer_pending = 0;
   int threshold = draw_score;
   if (shared->move_number < 40 || accept_draws == 0) threshold = -300;
   if (value > threshold || (shared->increment == 0 && shared->opponent_clock < 1000)) {
-    if (xboard_mode) {
+    if (modes.xboard_mode) {
       PrintMasked(kAlwaysShown, "tellics decline\n");
       PrintMasked(kGeneralClass, "Decline\n");
     } else {
@@ -630,7 +630,7 @@ void AnswerDrawOffer(SearchBlock* block, int value) {
     }
     return;
   }
-  if (xboard_mode) {
+  if (modes.xboard_mode) {
     // An interface takes "offer draw" as the acceptance of its offer.
     PrintMasked(kAlwaysShown, "offer draw\n");
     PrintMasked(kAlwaysShown, "tellics draw\n");
@@ -651,37 +651,37 @@ void ConsiderResignationOrDrawOffer(SearchBlock* block, int value) {
       const bool hopeless =
           value < -MateInPlies(15) || (value > -kMateBound && value < -100 * resign_score);
       if (hopeless) {
-        if (++resign_counter >= resign_count) decision = 1;
+        if (++game.resign_counter >= resign_count) decision = 1;
       } else {
-        resign_counter = 0;
+        game.resign_counter = 0;
       }
     }
-    const int level = std::abs(std::abs(value) - std::abs(s->draw_value[wtm]));
+    const int level = std::abs(std::abs(value) - std::abs(s->draw_value[game.wtm]));
     if (level < 2) {
       if (s->moves_out_of_book > 3) {
-        if (++draw_counter >= draw_count) {
-          draw_counter = 0;
+        if (++game.draw_counter >= draw_count) {
+          game.draw_counter = 0;
           decision = 2;
         }
       } else {
-        draw_counter = 0;
+        game.draw_counter = 0;
       }
     } else {
-      draw_counter = 0;
+      game.draw_counter = 0;
     }
   }
   if (decision == 1) {
     const int engine_white = s->engine_wtm == 1;
     LearnBook(s->block[0], engine_white ? -300 : 300, 0, 1, 2);
-    if (xboard_mode) PrintMasked(kAlwaysShown, "tellics resign\n");
+    if (modes.xboard_mode) PrintMasked(kAlwaysShown, "tellics resign\n");
     RingAlarm();
     SpeakText("Resign");
     PrintMasked(kAlwaysShown, engine_white ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
     CopyText(pgn_result, kPgnTagSize, engine_white ? "0-1" : "1-0");
   } else if (decision == 2 && offer_draws) {
-    if (ics_mode && !xboard_mode) {
+    if (modes.ics_mode && !modes.xboard_mode) {
       PrintMasked(kAlwaysShown, "\n*draw\n");
-    } else if (xboard_mode) {
+    } else if (modes.xboard_mode) {
       PrintMasked(kAlwaysShown, "offer draw\n");
     } else {
       PrintMasked(kGeneralClass, "\nI offer a draw.\n\n");

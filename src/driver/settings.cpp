@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "book/learning.h"
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
@@ -14,7 +15,6 @@
 #include "evaluation/evaluation.h"
 #include "platform/platform.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "tablebases/tablebases.h"
@@ -73,7 +73,7 @@ int64_t WideInteger(const char* word) {
 }  // namespace
 
 void SpeakText(const char* text) {
-  if (!speech) return;
+  if (!modes.speech) return;
   // The text reaches a shell: only letters, digits, blanks and the signs of
   // move text pass.
   char command[160] = "./ostrak_speak ";
@@ -146,7 +146,7 @@ int OnOff(const char* word) {
 
 int CommandDisplay(SearchBlock* block) {
   if (nargs < 2) {
-    PrintBoardDiagram(stdout, &saved_position);
+    PrintBoardDiagram(stdout, &game.saved_position);
     return kCommandDone;
   }
   for (const DisplayOption& option : kDisplayOptions) {
@@ -208,7 +208,7 @@ int CommandBatch(SearchBlock* block) {
   if (value < 0)
     std::printf("usage:  batch on|off\n");
   else
-    batch_mode = value;
+    modes.batch_mode = value;
   return kCommandDone;
 }
 
@@ -218,13 +218,13 @@ int CommandSpeech(SearchBlock* block) {
     return kCommandDone;
   }
   int value = OnOff(args[1]);
-  if (value >= 0) speech = value;
-  PrintMasked(kAlwaysShown, speech ? "Audio output enabled\n" : "Audio output disabled\n");
+  if (value >= 0) modes.speech = value;
+  PrintMasked(kAlwaysShown, modes.speech ? "Audio output enabled\n" : "Audio output disabled\n");
   return kCommandDone;
 }
 
 int CommandBeep(SearchBlock* block) {
-  return xboard_mode ? kCommandDone : kNotCommand;
+  return modes.xboard_mode ? kCommandDone : kNotCommand;
 }
 
 int CommandTrace(SearchBlock* block) {
@@ -525,7 +525,7 @@ int CommandSwindle(SearchBlock* block) {
 namespace {
 
 void SetNormalMode(float frequency, float cap, float eval) {
-  tournament_mode = 0;
+  modes.tournament_mode = 0;
   book_weight_learn = 1.0f;
   book_weight_freq = frequency;
   book_weight_cap = cap;
@@ -537,12 +537,12 @@ void SetNormalMode(float frequency, float cap, float eval) {
 
 int CommandMode(SearchBlock* block) {
   if (nargs < 2) {
-    if (tournament_mode == 1) std::printf("tournament mode.\n");
-    if (tournament_mode == 0) std::printf("normal mode.\n");
+    if (modes.tournament_mode == 1) std::printf("tournament mode.\n");
+    if (modes.tournament_mode == 0) std::printf("normal mode.\n");
     return kCommandDone;
   }
   if (std::strcmp(args[1], "tournament") == 0) {
-    tournament_mode = 1;
+    modes.tournament_mode = 1;
     std::printf("use 'settc' command if a game is restarted after ostrak\n");
     std::printf("has been terminated for any reason.\n");
     std::printf("tournament mode.\n");
@@ -686,7 +686,7 @@ int CommandEgtb(SearchBlock* block) {
     return kCommandDone;
   }
   if (nargs < 2) {
-    PrintTablebaseLine(block, wtm);
+    PrintTablebaseLine(block, game.wtm);
   } else if (nargs == 2) {
     // More men than the tables have are held at 5.
     const int64_t men = WideInteger(args[1]);

@@ -5,16 +5,15 @@
 
 #include "book/book.h"
 #include "book/learning.h"
+#include "core/records.h"
 #include "driver/game.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 
 // Book.bin and the start book stay closed when book.bin is too old, until
 // "book on" opens them again.
-int books_retired;
 
 namespace {
 
@@ -36,9 +35,9 @@ void OpenBookAndLearningFiles() {
   if (book_learn_file == nullptr) {
     PrintMasked(kGeneralClass, "unable to open book learning file [%s/book.lrn].\n", book_path);
     PrintMasked(kGeneralClass, "learning disabled.\n");
-    learning &= ~5;
+    modes.learning &= ~5;
   }
-  if (learning & 2) {
+  if (modes.learning & 2) {
     position_file = OpenBookPathFile("position.bin", "rb+", path, sizeof path);
     if (position_file) {
       std::fseek(position_file, 0, SEEK_END);
@@ -60,10 +59,10 @@ void OpenBookAndLearningFiles() {
       PrintMasked(kGeneralClass, "unable to open position learning file [%s/position.bin].\n",
                   book_path);
       PrintMasked(kGeneralClass, "learning disabled.\n");
-      learning &= ~2;
+      modes.learning &= ~2;
     }
   }
-  if (learning & 2) {
+  if (modes.learning & 2) {
     FILE* test = OpenBookPathFile("position.lrn", "r", path, sizeof path);
     bool is_new = test == nullptr;
     if (test) std::fclose(test);
@@ -72,7 +71,7 @@ void OpenBookAndLearningFiles() {
       PrintMasked(kGeneralClass, "unable to open position learning file [%s/position.lrn].\n",
                   book_path);
       PrintMasked(kGeneralClass, "learning disabled.\n");
-      learning &= ~2;
+      modes.learning &= ~2;
     } else if (is_new) {
       std::fprintf(position_learn_file, "position\n");
       std::fflush(position_learn_file);
@@ -89,7 +88,7 @@ void CloseFile(FILE** file) {
 }  // namespace
 
 void RefreshSavedPosition() {
-  saved_position = shared->block[0]->pos;
+  game.saved_position = shared->block[0]->pos;
 }
 
 int FindFreeLogNumber() {
@@ -149,35 +148,35 @@ void ReadHistoryRecord(int k, char* buffer, int size) {
 
 void ReplayGameHistory() {
   SearchBlock* root = shared->block[0];
-  wtm = 1;
+  game.wtm = 1;
   SetInitialPosition(&root->ply_state[0]);
   for (int k = 0; k < 500; k++) {
     char word[16];
     ReadHistoryRecord(k, word, sizeof word);
     if (std::strcmp(word, "pass") != 0) {
-      Move move = ParseMoveText(root, word, 0, wtm, 1, 0);
+      Move move = ParseMoveText(root, word, 0, game.wtm, 1, 0);
       if (move == 0) break;
-      ApplyGameMove(root, move, wtm);
+      ApplyGameMove(root, move, game.wtm);
     }
-    wtm = !wtm;
+    game.wtm = !game.wtm;
   }
 }
 
 void EnterPassMove() {
-  int k = 2 * shared->move_number - 2 - wtm;
+  int k = 2 * shared->move_number - 2 - game.wtm;
   char word[16] = "";
   if (k >= 0) ReadHistoryRecord(k, word, sizeof word);
   if (k >= 0 && std::strcmp(word, "pass") == 0) {
-    if (wtm) shared->move_number--;
+    if (game.wtm) shared->move_number--;
   } else {
     if (history_file) {
       std::fseek(history_file, 10L * (k + 1), SEEK_SET);
       std::fprintf(history_file, "%9s\n", "pass");
       std::fflush(history_file);
     }
-    if (!wtm) shared->move_number++;
+    if (!game.wtm) shared->move_number++;
   }
-  wtm = !wtm;
+  game.wtm = !game.wtm;
 }
 
 void CloseEngineFiles() {
@@ -222,64 +221,64 @@ void InitializeEngine() {
 }
 
 void ResetForNewGame(int save) {
-  new_game_pending = 0;
+  modes.new_game_pending = 0;
   if (save) {
-    opponent_defaults = {book_width,   kibitz_level, server_channel, resign_score,
-                         resign_count, draw_count,   learning,       accept_draws};
+    opponent_defaults = {book_width,   modes.kibitz_level, modes.server_channel, resign_score,
+                         resign_count, draw_count,         modes.learning,       accept_draws};
     return;
   }
   SearchBlock* root = shared->block[0];
   int cpus = shared->max_threads > 1 ? shared->max_threads : 1;
-  if ((learning & 1) && shared->moves_out_of_book)
-    LearnBook(root, shared->engine_wtm ? previous_value : -previous_value, 0, 0, 1);
-  if (ics_mode) {
+  if ((modes.learning & 1) && shared->moves_out_of_book)
+    LearnBook(root, shared->engine_wtm ? game.previous_value : -game.previous_value, 0, 0, 1);
+  if (modes.ics_mode) {
     std::printf("*whisper Hello from Ostrak v%s !\n", version_text);
     std::fflush(stdout);
   }
-  if (xboard_mode) {
+  if (modes.xboard_mode) {
     std::printf("tellicsnoalias set 1 Ostrak v%s (%d cpus)\n", version_text, cpus);
     std::fflush(stdout);
   }
-  game_over = 0;
+  modes.game_over = 0;
   shared->moves_out_of_book = 0;
-  ponder_move = 0;
-  previous_value = 0;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
-  last_pv.path[1] = 0;
-  start_fen[0] = '\0';
+  game.ponder_move = 0;
+  game.previous_value = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
+  game.last_pv.path[1] = 0;
+  game.start_fen[0] = '\0';
   SetInitialPosition(&root->ply_state[0]);
   ClearHashTables();
-  force_mode = 0;
+  modes.force_mode = 0;
   shared->trojan_check = 0;
   shared->computer_opponent = 0;
   if (!books_retired) start_book_file = books_file;
   // A special player's own book served the last game only.
   RestoreNormalBookFile();
   shared->draw_value[0] = shared->draw_value[1] = 0;
-  wtm = 1;
+  game.wtm = 1;
   shared->move_number = 1;
   shared->engine_clock = shared->primary_time;
   shared->opponent_clock = shared->primary_time;
   shared->moves_to_control = shared->primary_moves;
-  if (game_moves_made) {
+  if (modes.game_moves_made) {
     CloseFile(&log_file);
     CloseFile(&history_file);
     OpenGameFiles(FindFreeLogNumber());
   }
-  game_moves_made = 0;
+  modes.game_moves_made = 0;
   book_width = opponent_defaults.book_width;
-  kibitz_level = opponent_defaults.kibitz_level;
-  server_channel = opponent_defaults.server_channel;
+  modes.kibitz_level = opponent_defaults.kibitz_level;
+  modes.server_channel = opponent_defaults.server_channel;
   resign_score = opponent_defaults.resign_score;
   resign_count = opponent_defaults.resign_count;
   draw_count = opponent_defaults.draw_count;
-  learning = opponent_defaults.learning;
+  modes.learning = opponent_defaults.learning;
   accept_draws = opponent_defaults.accept_draws;
-  resign_counter = 0;
-  draw_counter = 0;
+  game.resign_counter = 0;
+  game.draw_counter = 0;
   usage_percent = 0;
-  predicted = 0;
+  game.predicted = 0;
   shared->report_depth = 0;
   root->nodes_searched = 0;
   root->egtb_hits = 0;

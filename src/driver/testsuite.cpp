@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -74,14 +74,14 @@ void CloseBooks() {
 // board when it is no legal move. Returns false when the move does not fit
 // into the full list.
 bool AddSolution(SearchBlock* block, char* word) {
-  Move move = ParseMoveText(block, word, 0, wtm, 0, 0);
+  Move move = ParseMoveText(block, word, 0, game.wtm, 0, 0);
   if (move == 0) {
     PrintBoardDiagram(stdout, &block->pos);
     return true;
   }
   if (solution_count >= kMaxSolutions) return false;
   solution_moves[solution_count++] = move;
-  PrintMasked(kAlwaysShown, "%d. %s%s", solution_count, FormatMoveText(block, move, 0, wtm),
+  PrintMasked(kAlwaysShown, "%d. %s%s", solution_count, FormatMoveText(block, move, 0, game.wtm),
               avoid_solutions ? "? " : "  ");
   return true;
 }
@@ -106,10 +106,10 @@ bool IsEpdPosition(const char* text) {
 // Searches the root position as for a game move and judges the move found.
 void SearchAndJudge(SearchBlock* block, RunTotals& totals) {
   ClearHashTables();
-  last_pv.path_depth = 0;
+  game.last_pv.path_depth = 0;
   shared->thinking = 1;
   block->ply_state[1] = block->ply_state[0];
-  DeepenSearch(wtm, 1, 0);
+  DeepenSearch(game.wtm, 1, 0);
   shared->thinking = 0;
   totals.nodes += block->nodes_searched;
   // A position without a legal move is not iterated: its depth and time are
@@ -353,8 +353,8 @@ int CommandTest(SearchBlock* block) {
   char name[kArgumentSize];
   CopyText(name, sizeof name, args[1]);
   RunTestFile(name);
-  ponder_move = 0;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
+  game.ponder_move = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
   return kCommandDone;
 }

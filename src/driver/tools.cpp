@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "platform/platform.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 // ---------------------------------------------------------------------------
@@ -94,7 +94,7 @@ int CommandPerft(SearchBlock* block) {
   }
   uint32_t start = WaitForTick();
   perft_count = 0;
-  CountPerftNodes(block, 1, static_cast<int>(depth), wtm);
+  CountPerftNodes(block, 1, static_cast<int>(depth), game.wtm);
   std::printf("total moves=%" PRIu64 "  time=%.2f\n", perft_count,
               MillisecondsSince(start) / 1000.0);
   std::fflush(stdout);
@@ -110,7 +110,7 @@ int CommandPerf(SearchBlock* block) {
 
   uint32_t start = WaitForTick();
   for (int i = 0; i < kRounds; i++)
-    end = GenerateQuietMoves(block, 1, wtm, GenerateCaptureMoves(block, 1, wtm, first));
+    end = GenerateQuietMoves(block, 1, game.wtm, GenerateCaptureMoves(block, 1, game.wtm, first));
   uint32_t elapsed = MillisecondsSince(start);
   int64_t generated = static_cast<int64_t>(end - first) * kRounds;
   std::printf("generated %" PRId64 " moves, time=%.2f seconds\n", generated, elapsed / 1000.0);
@@ -118,10 +118,10 @@ int CommandPerf(SearchBlock* block) {
 
   start = WaitForTick();
   for (int i = 0; i < kRounds; i++) {
-    end = GenerateQuietMoves(block, 1, wtm, GenerateCaptureMoves(block, 1, wtm, first));
+    end = GenerateQuietMoves(block, 1, game.wtm, GenerateCaptureMoves(block, 1, game.wtm, first));
     for (Move* m = first; m < end; m++) {
-      ApplyMove(block, 1, *m, wtm);
-      RetractMove(block, 1, *m, wtm);
+      ApplyMove(block, 1, *m, game.wtm);
+      RetractMove(block, 1, *m, game.wtm);
     }
   }
   elapsed = MillisecondsSince(start);
@@ -164,7 +164,7 @@ void PrintDot() {
 void RunBenchmark() {
   SearchBlock* block = shared->block[0];
   int kept_search_time = shared->search_time;
-  int kept_depth_limit = search_depth_limit;
+  int kept_depth_limit = limits.search_depth_limit;
   int kept_display_mask = shared->display_mask;
   FILE* kept_book = book_file;
   FILE* kept_start_book = start_book_file;
@@ -185,12 +185,12 @@ void RunBenchmark() {
     CopyText(castling, sizeof castling, bench.castling);
     char* words[3] = {board, side, castling};
     ParseFenPosition(&block->ply_state[0], 3, words, 0);
-    search_depth_limit = bench.depth;
+    limits.search_depth_limit = bench.depth;
     ClearHashTables();
-    last_pv.path_depth = 0;
+    game.last_pv.path_depth = 0;
     shared->thinking = 1;
     block->ply_state[1] = block->ply_state[0];
-    DeepenSearch(wtm, 1, 0);
+    DeepenSearch(game.wtm, 1, 0);
     shared->thinking = 0;
     total_nodes += block->nodes_searched;
     total_time += shared->search_end_time - shared->search_start_time;
@@ -207,7 +207,7 @@ void RunBenchmark() {
   // The input stream stays: a command file that ran "bench" goes on after it.
   exitcnt = 99;
   shared->search_time = kept_search_time;
-  search_depth_limit = kept_depth_limit;
+  limits.search_depth_limit = kept_depth_limit;
   shared->display_mask = kept_display_mask;
   book_file = kept_book;
   start_book_file = kept_start_book;
@@ -225,19 +225,19 @@ int CommandBench(SearchBlock* block) {
 namespace {
 
 void PrintAnalyzePrompt() {
-  if (xboard_mode) return;
-  std::printf("analyze.%s(%d): ", wtm ? "White" : "Black", shared->move_number);
+  if (modes.xboard_mode) return;
+  std::printf("analyze.%s(%d): ", game.wtm ? "White" : "Black", shared->move_number);
   std::fflush(stdout);
 }
 
 // Takes back up to `count` half-moves and replays the game to there.
 void TakeBackHalfMoves(SearchBlock* block, int count) {
   for (int i = 0; i < count; i++) {
-    wtm = !wtm;
-    if (wtm == 0) shared->move_number--;
+    game.wtm = !game.wtm;
+    if (game.wtm == 0) shared->move_number--;
     if (shared->move_number <= 0) {
       shared->move_number = 1;
-      wtm = 1;
+      game.wtm = 1;
     }
   }
   RunCommandText(block, "reset %d", shared->move_number);
@@ -246,40 +246,40 @@ void TakeBackHalfMoves(SearchBlock* block, int count) {
 
 void PlayAnalyzedMove(SearchBlock* block, Move move) {
   char text[32];
-  CopyText(text, sizeof text, FormatMoveText(block, move, 0, wtm));
-  WriteHistoryRecord(shared->move_number, wtm, text);
-  PrintMasked(kGeneralClass, wtm ? "White(%d): " : "Black(%d): ", shared->move_number);
+  CopyText(text, sizeof text, FormatMoveText(block, move, 0, game.wtm));
+  WriteHistoryRecord(shared->move_number, game.wtm, text);
+  PrintMasked(kGeneralClass, game.wtm ? "White(%d): " : "Black(%d): ", shared->move_number);
   PrintMasked(kGeneralClass, "%s\n", text);
   SpeakText(text);
-  ApplyGameMove(block, move, wtm);
+  ApplyGameMove(block, move, game.wtm);
   RefreshSavedPosition();
-  last_mate_value = 0;
+  game.last_mate_value = 0;
   if (log_file) PrintBoardDiagram(log_file, &block->pos);
-  wtm = !wtm;
-  if (wtm) shared->move_number++;
+  game.wtm = !game.wtm;
+  if (game.wtm) shared->move_number++;
 }
 
 }  // namespace
 
 void RunAnalyzeMode() {
   SearchBlock* block = shared->block[0];
-  analyze_mode = 1;
+  modes.analyze_mode = 1;
   int kept_swindle = swindle_mode;
   swindle_mode = 0;
-  ponder_move = 0;
-  if (!xboard_mode) shared->display_mask |= kTimeClass | kChangesClass | kVariationClass;
+  game.ponder_move = 0;
+  if (!modes.xboard_mode) shared->display_mask |= kTimeClass | kChangesClass | kVariationClass;
   std::printf("Analyze Mode: type \"exit\" to terminate.\n");
   std::fflush(stdout);
 
   for (;;) {
     shared->pondering = 1;
-    last_pv.pathl = 0;
-    last_pv.path_depth = 0;
+    game.last_pv.pathl = 0;
+    game.last_pv.path_depth = 0;
     search_input_status = 0;
     block->ply_state[1] = block->ply_state[0];
-    DeepenSearch(wtm, 1, 0);
+    DeepenSearch(game.wtm, 1, 0);
     shared->pondering = 0;
-    if (book_move) shared->moves_out_of_book = 0;
+    if (game.book_move) shared->moves_out_of_book = 0;
     PrintAnalyzePrompt();
 
     // A line that stopped the search is still waiting in input_line. Lines
@@ -314,7 +314,7 @@ void RunAnalyzeMode() {
       continue;
     }
     SplitIntoArguments(input_line, args, " \t;");
-    Move move = ParseMoveText(block, args[0], 0, wtm, 1, 0);
+    Move move = ParseMoveText(block, args[0], 0, game.wtm, 1, 0);
     if (move == 0) {
       std::printf("illegal move: %s\n", args[0]);
       std::fflush(stdout);
@@ -323,7 +323,7 @@ void RunAnalyzeMode() {
     PlayAnalyzedMove(block, move);
   }
 
-  analyze_mode = 0;
+  modes.analyze_mode = 0;
   std::printf("analyze complete.\n");
   std::fflush(stdout);
   shared->pondering = 0;
@@ -333,7 +333,7 @@ void RunAnalyzeMode() {
 int CommandAnalyze(SearchBlock* block) {
   // Already analysing: a loop inside the loop would end analysis mode at its
   // own "exit" and leave the outer loop without a way out.
-  if (analyze_mode) return kCommandDone;
+  if (modes.analyze_mode) return kCommandDone;
   RunAnalyzeMode();
   return kCommandDone;
 }

@@ -2,11 +2,11 @@
 // can still win, handles pawnless endings with mop-up terms and scales the
 // score toward the draw value in drawish endings and as the 50-move counter
 // grows.
-#include "driver/game.h"
+#include "core/game.h"
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/squares.h"
 #include "position/init.h"
-#include "search/records.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ int RookPawnsCannotWin(const Position& p, int white) {
   }
   int own_king = white ? p.white_king : p.black_king;
   int enemy_king = white ? p.black_king : p.white_king;
-  int own_to_move = (::wtm != 0) == (white != 0);
+  int own_to_move = (game.wtm != 0) == (white != 0);
   int advanced = white ? HighestSquare(pawns) : LowestSquare(pawns);
   int pawn_distance = white ? 7 - (advanced >> 3) : (advanced >> 3);
   int d_def = Distance(enemy_king, queening) - (own_to_move ? 0 : 1);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "evaluation/pawn_entry.h"
+#include "core/pawn_entry.h"
 #include "evaluation/terms.h"
 
 struct SearchBlock;

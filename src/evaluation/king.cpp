@@ -3,10 +3,10 @@
 // undefended enemy pawn first wins. Otherwise the king's pawn shelter and
 // the enemy pieces' tropism give the king-safety penalty; trapped rooks and
 // the trojan-horse pattern add their own.
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/squares.h"
 #include "position/init.h"
-#include "search/records.h"
 
 namespace {
 

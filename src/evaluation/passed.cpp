@@ -2,10 +2,10 @@
 // side has no pieces left.
 #include <cstdlib>
 
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/pawn_internal.h"
 #include "position/init.h"
-#include "search/records.h"
 
 namespace {
 

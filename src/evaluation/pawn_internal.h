@@ -5,7 +5,7 @@
 
 #include <bit>
 
-#include "evaluation/pawn_entry.h"
+#include "core/pawn_entry.h"
 #include "position/init.h"
 #include "position/position.h"
 

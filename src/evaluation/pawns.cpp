@@ -2,10 +2,10 @@
 // table, and the king-shelter counts it stores.
 #include <cstring>
 
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/pawn_internal.h"
 #include "position/init.h"
-#include "search/records.h"
 
 PawnHashEntry* pawn_hash_table = nullptr;
 uint32_t pawn_hash_entries = 0;

@@ -2,10 +2,10 @@
 // bishop pair, trapped and blocked bishops, rook files, the seventh rank,
 // rooks behind passed pawns, the offside queen, and each piece's closeness to
 // the enemy king (tropism), summed for the king-safety term.
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/squares.h"
 #include "position/init.h"
-#include "search/records.h"
 
 namespace {
 

@@ -22,6 +22,11 @@ uint64_t PlatformAvailableMemory();
 
 // Milliseconds from a monotonic clock; wraps after about 49 days.
 uint32_t PlatformMilliseconds();
+// The engine's clock in centiseconds: every clock and time stamp of the engine
+// comes from here; the value wraps with the millisecond counter.
+inline unsigned int GetTimeCentiseconds() {
+  return PlatformMilliseconds() / 10;
+}
 
 // Input polling of a descriptor: 1 when a read would not block (data waiting,
 // end of file or an error to report), else 0.

@@ -1,9 +1,9 @@
 // Attack tests and the static exchange value of a capture sequence on one
 // square.
+#include "core/records.h"
 #include "position/init.h"
 #include "position/position.h"
 #include "position/sides.h"
-#include "search/records.h"
 
 int IsSquareAttacked(SearchBlock* block, int square, int wtm) {
   return wtm ? SquareAttackedBy<1>(&block->pos, square) : SquareAttackedBy<0>(&block->pos, square);

@@ -5,11 +5,10 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "driver/game.h"
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "position/init.h"
 #include "position/position.h"
-#include "search/records.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Check evasions: king steps to unattacked squares, and against a single
 // checker captures of it and interpositions by men that are not pinned. Also
 // the pin tests and the squares between two squares on a line.
+#include "core/records.h"
 #include "position/init.h"
 #include "position/position.h"
 #include "position/sides.h"
-#include "search/records.h"
 
 namespace {
 

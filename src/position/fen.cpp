@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/game.h"
+#include "core/game.h"
+#include "core/records.h"
 #include "position/init.h"
 #include "position/position.h"
-#include "search/records.h"
 
 namespace {
 
@@ -81,21 +81,21 @@ bool CastlingMatchesBoard(const int8_t board[64], int white_rights, int black_ri
 // dropped for good.
 void FallBackToInitialPosition(PlyState* state, int from_start_text) {
   SearchBlock* block = RootBlock();
-  char kept[sizeof(start_fen)];
-  std::memcpy(kept, start_fen, sizeof(start_fen));
-  start_fen[0] = 0;
+  char kept[sizeof(game.start_fen)];
+  std::memcpy(kept, game.start_fen, sizeof(game.start_fen));
+  game.start_fen[0] = 0;
   SetInitialPosition(&block->ply_state[0]);
-  if (!from_start_text) std::memcpy(start_fen, kept, sizeof(start_fen));
+  if (!from_start_text) std::memcpy(game.start_fen, kept, sizeof(game.start_fen));
   if (state != &block->ply_state[0]) *state = block->ply_state[0];
   PrintMasked(kAlwaysShown, "Illegal position, using normal initial chess position\n");
 }
 
 void ResetSearchMemory(SearchBlock* block) {
-  last_mate_value = 0;
+  game.last_mate_value = 0;
   ClearHistoryCounters();
   for (auto& pair : block->killers) pair[0] = pair[1] = 0;
-  last_pv.pathl = 0;
-  last_pv.path_depth = 0;
+  game.last_pv.pathl = 0;
+  game.last_pv.path_depth = 0;
   block->pv[0].pathl = 0;
   block->pv[0].path_depth = 0;
   shared->moves_out_of_book = 0;
@@ -191,7 +191,7 @@ int ParseFenPosition(PlyState* state, int nargs, char** args, int from_start_tex
   state->enpassant = static_cast<uint8_t>(enpassant);
 
   RebuildPositionFromBoard(state);
-  wtm = side;
+  game.wtm = side;
   if (CheckPositionLegality(block)) failed = true;
 
   if (failed) {
@@ -241,8 +241,8 @@ int CheckPositionLegality(SearchBlock* block) {
       fail("illegal position, %s pawns on first/eighth rank(s)\n", name);
   }
   if (failed) return 1;
-  int attacked =
-      wtm ? IsSquareAttacked(block, p->black_king, 1) : IsSquareAttacked(block, p->white_king, 0);
+  int attacked = game.wtm ? IsSquareAttacked(block, p->black_king, 1)
+                          : IsSquareAttacked(block, p->white_king, 0);
   if (attacked) {
     PrintMasked(kAlwaysShown, "ERROR side not on move is in check!\n");
     return 1;

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "search/records.h"
+#include "core/records.h"
 
 alignas(64) uint8_t first_one_16[65536];
 alignas(64) uint8_t last_one_16[65536];

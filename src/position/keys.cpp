@@ -2,8 +2,8 @@
 // history tables and the little-endian reader of book files.
 #include <cstring>
 
+#include "core/records.h"
 #include "position/init.h"
-#include "search/records.h"
 
 alignas(64) uint64_t piece_keys[2][8][64];
 alignas(64) uint64_t enpassant_keys[65];

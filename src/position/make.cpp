@@ -3,12 +3,11 @@
 // to date incrementally, and restored on the way back from the saved keys.
 #include <cstring>
 
-#include "driver/game.h"
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "position/init.h"
 #include "position/position.h"
 #include "position/sides.h"
-#include "search/records.h"
 
 namespace {
 

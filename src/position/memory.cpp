@@ -3,9 +3,9 @@
 // pages in that node's memory.
 #include <cstring>
 
+#include "core/numa.h"
 #include "platform/platform.h"
 #include "position/position.h"
-#include "search/threads.h"
 
 void* AllocatePages(size_t size) {
   return AllocatePagesOnNode(size, 0);

@@ -1,10 +1,10 @@
 // Pseudo-legal move generation in two parts, captures (with queen
 // promotions) and quiet moves (with castling and under-promotions), and the
 // test of a stored move against the current position.
+#include "core/records.h"
 #include "position/init.h"
 #include "position/position.h"
 #include "position/sides.h"
-#include "search/records.h"
 
 namespace {
 

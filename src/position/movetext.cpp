@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/game.h"
+#include "core/game.h"
+#include "core/records.h"
+#include "core/text.h"
 #include "position/position.h"
-#include "search/records.h"
+
+int long_algebraic;
 
 namespace {
 
@@ -68,10 +71,10 @@ bool CopyText(char* out, const char* text) {
 // pseudo-legal moves of the side at the trial ply.
 int CollectCandidates(SearchBlock* block, int ply, int side, int use_replies, Move* list) {
   if (use_replies) {
-    int count = 0, saved = ponder_reply_count;
+    int count = 0, saved = game.ponder_reply_count;
     if (saved > 256) saved = 256;
     for (int i = 0; i < saved; i++)
-      if (ponder_replies[i]) list[count++] = ponder_replies[i];
+      if (game.ponder_replies[i]) list[count++] = game.ponder_replies[i];
     return count;
   }
   block->ply_state[kTrialPly] = block->ply_state[ply];

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/records.h"
 #include "core/scores.h"
-#include "driver/game.h"
 #include "platform/platform.h"
 #include "position/position.h"
-#include "search/records.h"
+
+FILE* log_file;
+int colour_output = 1;
 
 void PrintMasked(int message_class, const char* format, ...) {
   va_list arguments;

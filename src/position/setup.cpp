@@ -2,10 +2,10 @@
 // board, and the standard start position.
 #include <cstring>
 
-#include "driver/game.h"
+#include "core/game.h"
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "position/init.h"
-#include "search/records.h"
 
 void RebuildPositionFromBoard(PlyState* state) {
   SearchBlock* root = shared->block[0];
@@ -112,11 +112,11 @@ void RebuildPositionFromBoard(PlyState* state) {
 }
 
 void SetInitialPosition(PlyState* state) {
-  if (start_fen[0]) {
+  if (game.start_fen[0]) {
     // Words of the start text, cut at blanks and ';'.
-    char text[sizeof start_fen];
-    char* words[sizeof start_fen / 2 + 1];
-    std::strncpy(text, start_fen, sizeof text - 1);
+    char text[sizeof game.start_fen];
+    char* words[sizeof game.start_fen / 2 + 1];
+    std::strncpy(text, game.start_fen, sizeof text - 1);
     text[sizeof text - 1] = 0;
     int count = 0;
     for (char* p = text; *p;) {
@@ -138,7 +138,7 @@ void SetInitialPosition(PlyState* state) {
     pos->board[48 + f] = -kPawn;
     pos->board[56 + f] = static_cast<int8_t>(-back_rank[f]);
   }
-  wtm = 1;
+  game.wtm = 1;
   state->enpassant = 0;
   state->castle_white = 3;
   state->castle_black = 3;

@@ -4,10 +4,10 @@
 // writers left half old and half new.
 #include <cstdint>
 
-#include "driver/game.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 
 TranspositionBucket* transposition_table;
 uint32_t hash_mask;

@@ -8,14 +8,17 @@
 #include <cstring>
 #include <iterator>
 
-#include "book/book.h"
-#include "book/learning.h"
-#include "driver/game.h"
+#include "core/game.h"
+#include "core/records.h"
 #include "evaluation/evaluation.h"
+#include "platform/platform.h"
 #include "position/position.h"
-#include "search/records.h"
+#include "search/book_probe.h"
+#include "search/learned_positions.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/threads.h"
+#include "tablebases/settings.h"
 #include "tablebases/tablebases.h"
 
 namespace {
@@ -86,7 +89,7 @@ void PrintStatistics(SearchBlock* tree) {
   PrintMasked(kExtStatsClass, "mate=%s ", FormatCountCompact(tree->mate_extensions_done));
   PrintMasked(kExtStatsClass, "reductions=%s", FormatCountCompact(tree->reduction_candidates));
   PrintMasked(kExtStatsClass, "/%s\n", FormatCountCompact(tree->reductions_done));
-  PrintMasked(kExtStatsClass, "              predicted=%d  evals=%s  50move=%d", predicted,
+  PrintMasked(kExtStatsClass, "              predicted=%d  evals=%s  50move=%d", game.predicted,
               FormatCountCompact(tree->evaluations), tree->ply_state[0].rule_50);
   std::snprintf(count, sizeof count, "%s", FormatCountCompact(tree->egtb_probes));
   PrintMasked(kExtStatsClass, "  EGTBprobes=%s  hits=%s\n", count,
@@ -290,7 +293,7 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
 
   s->time_abort = 0;
   s->abort_search = 0;
-  book_move = 0;
+  game.book_move = 0;
   unsigned int now = GetTimeCentiseconds();
   s->search_start_time = s->search_clock_start = s->stats_clock_start = now;
   s->root_wtm = wtm;
@@ -304,16 +307,16 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
   int solved_count = 0;
 
   if (!s->book_search && Book(tree, wtm, root_list_given)) {
-    book_move = 1;
+    game.book_move = 1;
     s->last_root_value = s->root_value = 0;
     tree->pv[0] = tree->pv[1];
-    if (analyze_mode) PostSearchReport(4, wtm, 0, 0, 0, 0, 0, s->report_text);
-    restricted_root_move = 0;
+    if (modes.analyze_mode) PostSearchReport(4, wtm, 0, 0, 0, 0, 0, s->report_text);
+    limits.restricted_root_move = 0;
     s->search_end_time = GetTimeCentiseconds();
     return s->last_root_value;
   }
   if (s->abort_search) {
-    restricted_root_move = 0;
+    limits.restricted_root_move = 0;
     s->search_end_time = GetTimeCentiseconds();
     return s->last_root_value;
   }
@@ -330,7 +333,7 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
   s->search_start_time = s->search_clock_start = s->stats_clock_start = now;
   // With a fixed time per move the interval left by an earlier search is
   // bounded by the last measured speed before it arms the first countdown.
-  if (!analyze_mode && s->search_time > 0)
+  if (!modes.analyze_mode && s->search_time > 0)
     s->nodes_between_checks = LimitCheckIntervalToFixedTime(s->nodes_between_checks, s->nps_last,
                                                             s->max_threads, s->search_time);
   s->check_countdown = s->nodes_between_checks;
@@ -348,28 +351,28 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
     PrintMasked(kHeaderClass, "                                    (no moves)\n");
     tree->nodes_searched = 1;
     if (!s->puzzling) s->last_root_value = s->root_value;
-    restricted_root_move = 0;
+    limits.restricted_root_move = 0;
     return s->root_value;
   }
 
   AllocateSearchTime(kind);
   // A line from a deep earlier search resumes after its depth, but never
   // beyond the depth limit or the last iteration.
-  int first = last_pv.path_depth > 1 ? last_pv.path_depth + 1 : 1;
-  if (search_depth_limit > 0) first = std::min(first, search_depth_limit);
+  int first = game.last_pv.path_depth > 1 ? game.last_pv.path_depth + 1 : 1;
+  if (limits.search_depth_limit > 0) first = std::min(first, limits.search_depth_limit);
   first = std::min(first, kLastIteration);
   PrintMasked(kHeaderClass, "              depth   time  score   variation (%d)\n", first);
   s->time_abort = 0;
   s->abort_search = 0;
   now = GetTimeCentiseconds();
   s->search_start_time = s->search_clock_start = s->stats_clock_start = now;
-  tree->pv[0] = last_pv;
+  tree->pv[0] = game.last_pv;
   if (first == 1) {
     s->root_alpha = s->root_value = -kInfinity;
     s->root_beta = kInfinity;
   } else {
-    s->root_alpha = s->root_value = ClampWindow(last_value - 40);
-    s->root_beta = ClampWindow(last_value + 40);
+    s->root_alpha = s->root_value = ClampWindow(game.last_value - 40);
+    s->root_beta = ClampWindow(game.last_value + 40);
   }
 
   if (s->idle_threads + 1 < s->max_threads) {
@@ -395,11 +398,11 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
     }
     if (tree->nodes_searched) {
       s->nodes_between_checks =
-          ComputeCheckInterval(s->nps_last, s->max_threads, s->time_limit, analyze_mode);
+          ComputeCheckInterval(s->nps_last, s->max_threads, s->time_limit, modes.analyze_mode);
       // A fixed time per move is a hard limit: check at least about twenty
       // times within it, and do not let a longer countdown that is still
       // running delay the next check.
-      if (!analyze_mode && s->search_time > 0) {
+      if (!modes.analyze_mode && s->search_time > 0) {
         s->nodes_between_checks = LimitCheckIntervalToFixedTime(
             s->nodes_between_checks, s->nps_last, s->max_threads, s->search_time);
         s->check_countdown = std::min(s->check_countdown, s->nodes_between_checks);
@@ -451,9 +454,9 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
     s->root_beta = ClampWindow(v + 40);
 
     if (s->iteration_depth > 3 && v > kMateBound && v >= MateInPlies(s->iteration_depth + 1) &&
-        v > last_mate_value)
+        v > game.last_mate_value)
       break;
-    if (search_depth_limit > 0 && s->iteration_depth >= search_depth_limit) break;
+    if (limits.search_depth_limit > 0 && s->iteration_depth >= limits.search_depth_limit) break;
     if (s->abort_search || s->time_abort) break;
     if (s->thinking && Elapsed(GetTimeCentiseconds()) >= s->time_limit) break;
     if (solved_count >= exitcnt) break;
@@ -462,7 +465,7 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
       int value;
       if (ProbeEndgameTablebase(tree, 1, wtm, &value)) break;
     }
-    if (search_node_limit && tree->nodes_searched >= search_node_limit) break;
+    if (limits.search_node_limit && tree->nodes_searched >= limits.search_node_limit) break;
   }
 
   // An iteration abandoned before its first root move finished leaves no
@@ -494,7 +497,7 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
     tree->fail_high_firsts++;
     PrintStatistics(tree);
   }
-  restricted_root_move = 0;
+  limits.restricted_root_move = 0;
   s->search_end_time = GetTimeCentiseconds();
   return s->last_root_value;
 }

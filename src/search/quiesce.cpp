@@ -3,10 +3,12 @@
 // each search.
 #include <utility>
 
-#include "driver/game.h"
+#include "core/game.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
+#include "tablebases/settings.h"
 #include "tablebases/tablebases.h"
 
 int tablebase_limit;
@@ -113,7 +115,7 @@ void PrepareRootMoves(int wtm) {
   end = GenerateQuietMoves(block, 1, wtm, end);
   int count = static_cast<int>(end - moves);
 
-  const Move previous_best = last_pv.pathl >= 1 ? last_pv.path[1] : 0;
+  const Move previous_best = game.last_pv.pathl >= 1 ? game.last_pv.path[1] : 0;
   for (int i = 0; i < count; i++) {
     Move move = moves[i];
     bonus[i] = false;
@@ -164,8 +166,9 @@ void PrepareRootMoves(int wtm) {
     int best = scores[0] - (bonus[0] ? kPreviousBestBonus : 0);
     // Without a known opponent move nothing can be a recapture (a quiet move
     // to a1 would otherwise match the empty move word).
-    bool recapture = last_opponent_move != 0 && MoveTo(moves[0]) == MoveTo(last_opponent_move) &&
-                     MoveCaptured(moves[0]) == MovePiece(last_opponent_move);
+    bool recapture = game.last_opponent_move != 0 &&
+                     MoveTo(moves[0]) == MoveTo(game.last_opponent_move) &&
+                     MoveCaptured(moves[0]) == MovePiece(game.last_opponent_move);
     if (best > scores[1] + 200 && (recapture || best < 100)) shared->easy_move = 1;
   }
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/game.h"
+#include "core/game.h"
+#include "core/records.h"
 #include "platform/platform.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -189,17 +189,17 @@ void PostSearchReport(int kind, int wtm, int depth, int time, int value, uint64_
   if (shared->puzzling) return;
 
   char prefix[64];
-  if (server_channel) {
-    if (server_channel_title[0])
-      std::snprintf(prefix, sizeof prefix, "tell %d (%.31s) ", server_channel,
-                    server_channel_title);
+  if (modes.server_channel) {
+    if (modes.server_channel_title[0])
+      std::snprintf(prefix, sizeof prefix, "tell %d (%.31s) ", modes.server_channel,
+                    modes.server_channel_title);
     else
-      std::snprintf(prefix, sizeof prefix, "tell %d", server_channel);
+      std::snprintf(prefix, sizeof prefix, "tell %d", modes.server_channel);
   } else {
-    std::snprintf(prefix, sizeof prefix, "%s", (kibitz_level & 16) ? "whisper" : "kibitz");
+    std::snprintf(prefix, sizeof prefix, "%s", (modes.kibitz_level & 16) ? "whisper" : "kibitz");
   }
-  const int level = kibitz_level & 15;
-  const char* star = ics_mode ? "*" : "";
+  const int level = modes.kibitz_level & 15;
+  const char* star = modes.ics_mode ? "*" : "";
 
   switch (kind) {
     case 1:
@@ -243,7 +243,7 @@ void PostSearchReport(int kind, int wtm, int depth, int time, int value, uint64_
   }
 
   if (!wtm) value = -value;  // the thinking line shows White's view
-  if (post && kind > 1) {
+  if (modes.post && kind > 1) {
     const char* shown = text;
     if (std::strstr(text, "book")) shown = std::strlen(text) > 10 ? text + 10 : "";
     std::printf("\t%2d  %5d %7d %6" PRIu64 " %s\n", depth, value, time, nodes, shown);

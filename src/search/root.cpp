@@ -3,12 +3,13 @@
 // the best one at the front of the root move list.
 #include <cstdio>
 
-#include "driver/game.h"
-#include "driver/input.h"
+#include "core/game.h"
+#include "core/records.h"
 #include "platform/platform.h"
 #include "position/position.h"
-#include "search/records.h"
+#include "search/input_poll.h"
 #include "search/search.h"
+#include "search/settings.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int PickRootMove(SearchBlock* block, SearchBlock* text_block, int wtm) {
   SharedState* s = shared;
   s->time_abort += ShouldStopSearch(block, 1);
   if (s->time_abort) return 0;
-  if (!annotating && !s->pondering && !s->book_search && s->root_move_count == 1 &&
+  if (!modes.annotating && !s->pondering && !s->book_search && s->root_move_count == 1 &&
       s->iteration_depth > 4) {
     s->abort_search = 1;
     return 0;
@@ -48,8 +49,8 @@ int PickRootMove(SearchBlock* block, SearchBlock* text_block, int wtm) {
   for (int i = 0; i < s->root_move_count; i++) {
     RootMove& entry = s->root_moves[i];
     if (LoadRootStatus(entry) & kRootPicked) continue;
-    if (restricted_root_move) {
-      const int32_t restricted = static_cast<int32_t>(restricted_root_move);
+    if (limits.restricted_root_move) {
+      const int32_t restricted = static_cast<int32_t>(limits.restricted_root_move);
       const bool skip = restricted > 0 ? entry.move != static_cast<Move>(restricted)
                                        : entry.move == static_cast<Move>(-restricted);
       if (skip) {

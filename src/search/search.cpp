@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "driver/game.h"
-#include "driver/input.h"
 #include "evaluation/evaluation.h"
 #include "position/init.h"
 #include "position/position.h"
+#include "search/input_poll.h"
+#include "search/settings.h"
 #include "tablebases/tablebases.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "core/records.h"
 #include "core/scores.h"
-#include "search/records.h"
 
 // ---------------------------------------------------------------------------
 // Scores and depths.

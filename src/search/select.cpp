@@ -3,7 +3,6 @@
 // killer moves that rank the quiet moves.
 #include <algorithm>
 
-#include "driver/game.h"
 #include "position/position.h"
 #include "search/search.h"
 

@@ -1,11 +1,12 @@
 // The time check of the search and the progress line of the root moves.
 #include <cstdio>
 
-#include "driver/game.h"
+#include "core/game.h"
+#include "core/records.h"
 #include "platform/platform.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
+#include "search/settings.h"
 
 void PrintRootProgressLine(SearchBlock* text_block) {
   SharedState* s = shared;
@@ -27,8 +28,8 @@ void PrintRootProgressLine(SearchBlock* text_block) {
 
 int ShouldStopSearch(SearchBlock* block, int stop_ok) {
   SharedState* s = shared;
-  if (search_node_limit && block->nodes_searched > search_node_limit) return 1;
-  if (s->root_move_count == 1 && !s->book_search && !annotating && !s->pondering &&
+  if (limits.search_node_limit && block->nodes_searched > limits.search_node_limit) return 1;
+  if (s->root_move_count == 1 && !s->book_search && !modes.annotating && !s->pondering &&
       s->iteration_depth > 4)
     return 1;
 
@@ -46,7 +47,7 @@ int ShouldStopSearch(SearchBlock* block, int stop_ok) {
     Unlock(s->output_lock);
     s->next_progress_time = (elapsed / 1500) * 1500 + 1500;
   }
-  if (s->pondering || analyze_mode) return 0;
+  if (s->pondering || modes.analyze_mode) return 0;
   if (elapsed > s->absolute_time_limit) return 1;
 
   // Widened in 64 bits so that large targets cannot overflow the products.

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "driver/game.h"
+#include "core/game.h"
+#include "core/records.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
+#include "search/settings.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void AllocateSearchTime(int kind) {
       std::min({target + surplus / 2 + (usable - 1000) / 4, 7 * target, (engine - 1000) / 2});
 
   if (usage_percent != 0) target = static_cast<int64_t>(target * (1.0 + usage_percent / 100.0));
-  if (ponder == 0) target = 3 * target / 4;
+  if (modes.ponder == 0) target = 3 * target / 4;
 
   int64_t extra = 0;
   const int64_t percent = s->timebook_percent;
@@ -75,7 +76,7 @@ void AllocateSearchTime(int kind) {
     target += extra;
   }
 
-  if (tournament_mode != 1 && s->computer_opponent == 0) {
+  if (modes.tournament_mode != 1 && s->computer_opponent == 0) {
     for (const BehindRow& row : kBehindRows) {
       if (static_cast<float>(s->opponent_clock) > static_cast<float>(engine) * row.factor) {
         target /= row.divisor;

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/game.h"
-#include "search/records.h"
+#include "core/records.h"
+#include "position/position.h"
+#include "tablebases/settings.h"
 #include "tablebases/tablebases.h"
 
 namespace {

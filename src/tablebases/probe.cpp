@@ -2,8 +2,7 @@
 // computes the entry's index and maps the stored value to a score of the
 // search's scale. Nothing is allocated and no lock is taken here; the block
 // cache guards itself.
-#include "driver/game.h"
-#include "search/records.h"
+#include "core/records.h"
 #include "tablebases/cache.h"
 #include "tablebases/catalogue.h"
 #include "tablebases/index/index.h"

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/game.h"
 #include "tablebases/cache.h"
 #include "tablebases/catalogue.h"
 #include "tablebases/decode.h"
 #include "tablebases/material.h"
 #include "tablebases/placement.h"
+#include "tablebases/settings.h"
 #include "tablebases/tablebases.h"
 
 namespace {

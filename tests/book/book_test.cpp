@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "platform/platform.h"
 #include "position/init.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "support/engine.h"
 
@@ -53,7 +53,7 @@ int SetUpGame(const std::vector<const char*>& line) {
     ApplyGameMove(b, m, side);
     side = !side;
   }
-  wtm = side;
+  game.wtm = side;
   b->ply_state[1] = b->ply_state[0];
   b->last[1] = b->last[2] = b->move_list;
   b->curmv[0] = 0;
@@ -96,7 +96,7 @@ class BookTest : public testing::Test {
     shared->moves_out_of_book = 0;
     shared->puzzling = 0;
     shared->book_search = 0;
-    tournament_mode = 0;
+    modes.tournament_mode = 0;
     book_random = 1;
     book_width = 5;
     book_accept_mask = ~3;
@@ -488,8 +488,8 @@ TEST_F(BookTest, GoodMoveIsPlayedWithoutSearch) {
 TEST_F(BookTest, SearchChoosesAmongTheCandidates) {
   Create("book create " + TestDataPath("book_games.pgn") + " 6");
   book_random = 0;
-  search_depth_limit = 2;
-  last_pv = PrincipalVariation{};
+  limits.search_depth_limit = 2;
+  game.last_pv = PrincipalVariation{};
   // After 1. e4 e5 2. Nf3 Black's Nc6 was only played in a game Black lost,
   // so Nf6 is the one candidate; it is marked neither "!" nor "!!", so a
   // short search over it gives the book line.
@@ -497,7 +497,7 @@ TEST_F(BookTest, SearchChoosesAmongTheCandidates) {
   testing::internal::CaptureStdout();
   int found = Book(Root(), side, 0);
   std::string text = testing::internal::GetCapturedStdout();
-  search_depth_limit = 0;
+  limits.search_depth_limit = 0;
   ASSERT_EQ(found, 1) << text;
   EXPECT_EQ(Root()->pv[1].path[1], MoveOf("Nf6", 1, 0)) << text;
   EXPECT_GE(Root()->pv[1].pathl, 2);
@@ -700,9 +700,9 @@ TEST_F(BookTest, GamesFromASetUpPositionAreSkipped) {
     WriteWholeFile(Path(c.name), c.pgn);
     // A position set up in the game in progress does not change where the
     // games of the file start either.
-    CopyText(start_fen, sizeof start_fen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    CopyText(game.start_fen, sizeof game.start_fen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     std::string text = Create("book create " + Path(c.name) + " 60");
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     EXPECT_NE(text.find("parsed 26 moves (6 games).\n"), std::string::npos) << text;
     EXPECT_NE(text.find("found 1 errors during parsing.\n"
                         "skipped 1 games starting from a set-up position (FEN).\n"),

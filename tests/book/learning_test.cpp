@@ -56,7 +56,7 @@ class LearningTest : public testing::Test {
     CopyText(book_path, sizeof book_path, dir_.c_str());
     if (transposition_table == nullptr) AllocateHashTable(65536);
     ClearHashTables();
-    learning = 7;
+    modes.learning = 7;
     position_file = std::fopen(Path("position.bin").c_str(), "wb+");
     const unsigned char empty[8] = {0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
     std::fwrite(empty, 1, sizeof empty, position_file);
@@ -76,7 +76,7 @@ class LearningTest : public testing::Test {
       *file = nullptr;
     }
     CopyText(book_path, sizeof book_path, saved_book_path_);
-    learning = 7;
+    modes.learning = 7;
     learning_trigger = 33;
     learning_cutoff = -200;
     engine_rating = opponent_rating = 2500;
@@ -147,7 +147,7 @@ TEST_F(LearningTest, StoresOnlyWhenTheEvaluationFellEnough) {
     expected += c.stored;
     EXPECT_EQ(ReadRing().count, expected) << c.previous << " then " << c.value;
   }
-  learning = 5;  // position learning off
+  modes.learning = 5;  // position learning off
   StoreLearnedPosition(side, 10, -30);
   EXPECT_EQ(ReadRing().count, expected);
 }
@@ -278,7 +278,7 @@ TEST_F(LearningTest, PreloadNeedsASecondOfTimeAndTheOpening) {
 TEST_F(LearningTest, LearnCommandSetsSwitchesAndLimits) {
   EXPECT_EQ(Output("learn 3"),
             "book learning enabled\nresult learning disabled\nposition learning enabled\n");
-  EXPECT_EQ(learning, 3);
+  EXPECT_EQ(modes.learning, 3);
   EXPECT_EQ(Output("learn 4"),
             "book learning disabled\nresult learning enabled\nposition learning disabled\n");
   EXPECT_EQ(Output("learn 0.5 -2"), "learning trigger =    0.50\nlearning cutoff =   -2.00\n");
@@ -292,12 +292,12 @@ TEST_F(LearningTest, StoreCommandStoresTheValueWithFullDraftAndNoMove) {
   EXPECT_EQ(Output("store 32.01"), "ERROR.  -32 <= score <= 32 is an acceptable value\n");
   EXPECT_EQ(ReadRing().count, 0);
 
-  learning = 0;
+  modes.learning = 0;
   SetLine(ParseAt("e4", SetUpFen(kStart)), 9);
   shared->moves_out_of_book = 20;
   std::string text = Output("store -1.5");
   EXPECT_EQ(text, "learning position, wtm=1  value=-150\n");
-  EXPECT_EQ(learning, 2);
+  EXPECT_EQ(modes.learning, 2);
   ASSERT_EQ(ReadRing().count, 1);
   Entry e = ReadEntry(0);
   EXPECT_EQ(e.data & 0x1ffff, static_cast<uint64_t>(-150 + 65536));
@@ -460,9 +460,9 @@ TEST_F(BookLearningTest, ResultLearningSharesTheValueOverTheChoices) {
   testing::internal::CaptureStdout();
   LearnBook(Root(), 100, 0, 1, 2);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "LearnBook() executed\n");
-  EXPECT_EQ(learning, 3);  // result learning ran once for this game
+  EXPECT_EQ(modes.learning, 3);  // result learning ran once for this game
   // The game is back where it was: after 2. Nf3, Black to move.
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(Root()->pos.board[21], kKnight);
 
   EXPECT_FLOAT_EQ(RecordOf(kStart, "e4").learn, 0.5f);
@@ -490,10 +490,10 @@ TEST_F(BookLearningTest, BookLearningRecordsTenValuesThenLearnsAtTheEleventh) {
   EXPECT_EQ(LastLine("book.lrn"), "");
   shared->moves_out_of_book = 12;
   LearnBook(Root(), 0, 0, 0, 0);
-  EXPECT_EQ(learning & 1, 1);
+  EXPECT_EQ(modes.learning & 1, 1);
   shared->moves_out_of_book = 11;
   LearnBook(Root(), 0, 0, 0, 0);
-  EXPECT_EQ(learning & 1, 0);
+  EXPECT_EQ(modes.learning & 1, 0);
   // The values rose to their best, 100 at depth 10: 100 x 0.025 x 10.
   EXPECT_EQ(LastLine("book.lrn"), " e4 e5 {25 10 0}\n");
   EXPECT_FLOAT_EQ(RecordOf(kAfterE4, "e5").learn, 0.25f);
@@ -515,7 +515,7 @@ TEST_F(BookLearningTest, EndOfGameLearnsFromTheBestOrTheWorstValue) {
       learn_values[i + 1] = c.values[i];
       learn_depths[i + 1] = static_cast<int>(i) + 11;
     }
-    learning = 7;
+    modes.learning = 7;
     shared->moves_out_of_book = static_cast<int>(c.values.size());
     ReplayGameHistory();
     LearnBook(Root(), 0, 0, 0, 1);
@@ -523,7 +523,7 @@ TEST_F(BookLearningTest, EndOfGameLearnsFromTheBestOrTheWorstValue) {
   }
   // With the engine as Black the value is turned to White's view.
   shared->engine_wtm = 0;
-  learning = 7;
+  modes.learning = 7;
   shared->moves_out_of_book = 3;
   for (int i = 1; i <= 3; i++) learn_values[i] = 10 * i;
   LearnBook(Root(), 0, 0, 0, 1);
@@ -553,7 +553,7 @@ TEST_F(BookLearningTest, ImportOfBookLearningReplaysTheLine) {
   shared->move_number = 2;
   engine_rating = 2600;
   opponent_rating = 2400;
-  learning = 6;
+  modes.learning = 6;
   shared->moves_out_of_book = 3;
   learn_values[1] = 17;
   std::string text = Output("import " + Path("learned.txt"));
@@ -567,13 +567,13 @@ TEST_F(BookLearningTest, ImportOfBookLearningReplaysTheLine) {
     EXPECT_STREQ(record, moves[k]) << k;
   }
   EXPECT_EQ(shared->move_number, 2);
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(Root()->pos.board[21], kKnight);
   EXPECT_STREQ(pgn_white, "Tester");
   EXPECT_STREQ(pgn_black, "Ostrak 20.14");
   EXPECT_EQ(engine_rating, 2600);
   EXPECT_EQ(opponent_rating, 2400);
-  EXPECT_EQ(learning, 6);
+  EXPECT_EQ(modes.learning, 6);
   EXPECT_EQ(shared->moves_out_of_book, 3);
   EXPECT_EQ(learn_values[1], 17);
   EXPECT_FLOAT_EQ(RecordOf(kStart, "e4").learn, 0.75f);
@@ -609,7 +609,7 @@ TEST_F(LearningTest, DamagedRingHeaderTurnsPositionLearningOff) {
   int side = SetUpFen(kStart);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.newest));
-    learning = 7;
+    modes.learning = 7;
     std::fclose(position_file);
     const std::string bytes = LittleBytes(static_cast<uint32_t>(c.count), 4) +
                               LittleBytes(static_cast<uint32_t>(c.newest), 4);
@@ -624,7 +624,7 @@ TEST_F(LearningTest, DamagedRingHeaderTurnsPositionLearningOff) {
     StoreLearnedPosition(side, 10, -30);
     std::string text = testing::internal::GetCapturedStdout();
     EXPECT_NE(text.find("WARNING.  position.bin is damaged"), std::string::npos) << text;
-    EXPECT_EQ(learning & 2, 0);
+    EXPECT_EQ(modes.learning & 2, 0);
     EXPECT_EQ(ReadWholeFile(Path("position.bin")), bytes);
     EXPECT_EQ(ReadWholeFile(Path("position.lrn")), text_before);
     // Off for the session: "store" learns nothing either.

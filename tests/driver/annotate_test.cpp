@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "support/engine.h"
 
@@ -53,21 +53,21 @@ class Annotate : public testing::Test {
  protected:
   void SetUp() override {
     if (!transposition_table) AllocateHashTable(65536);
-    xboard_mode = 0;
-    batch_mode = 1;  // the searches never wait for input
+    modes.xboard_mode = 0;
+    modes.batch_mode = 1;  // the searches never wait for input
     shared->thinking = shared->pondering = 0;
     shared->display_mask = 0xcff;
     shared->search_time = 0;
-    kept_ponder = ponder;
+    kept_ponder = modes.ponder;
     kept_swindle = swindle_mode;
     // Three plies per search keep every search to a few milliseconds.
-    search_depth_limit = 3;
-    search_node_limit = 0;
+    limits.search_depth_limit = 3;
+    limits.search_node_limit = 0;
     kept_history = history_file;
     history_file = std::tmpfile();
-    start_fen[0] = '\0';
+    ::game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
-    wtm = 1;
+    ::game.wtm = 1;
     shared->move_number = 1;
     directory = MakeScratchDirectory("annotate");
     ASSERT_FALSE(directory.empty());
@@ -77,13 +77,13 @@ class Annotate : public testing::Test {
   void TearDown() override {
     std::fclose(history_file);
     history_file = kept_history;
-    batch_mode = 0;
-    search_depth_limit = 0;
-    ponder = kept_ponder;
+    modes.batch_mode = 0;
+    limits.search_depth_limit = 0;
+    modes.ponder = kept_ponder;
     swindle_mode = kept_swindle;
-    start_fen[0] = '\0';
+    ::game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
-    wtm = 1;
+    ::game.wtm = 1;
     shared->move_number = 1;
     std::system(("rm -rf '" + directory + "'").c_str());
   }
@@ -149,15 +149,15 @@ TEST_F(Annotate, PgnOutputHoldsTagsMovesAndTheLinesOfTheBlunder) {
 
   // The run leaves the last position on the board and its settings as they
   // were, except pondering, which stays off.
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(::game.wtm, 0);
   EXPECT_EQ(shared->move_number, 5);
-  EXPECT_EQ(annotating, 0);
+  EXPECT_EQ(modes.annotating, 0);
   EXPECT_EQ(shared->search_time, 0);
-  EXPECT_EQ(search_depth_limit, 3);
+  EXPECT_EQ(limits.search_depth_limit, 3);
   EXPECT_EQ(swindle_mode, 1);
-  EXPECT_EQ(ponder, 0);
+  EXPECT_EQ(modes.ponder, 0);
   EXPECT_EQ(shared->thinking, 0);
-  EXPECT_EQ(restricted_root_move, 0u);
+  EXPECT_EQ(limits.restricted_root_move, 0u);
 }
 
 TEST_F(Annotate, HtmlOutputHasItsHeaderADiagramAndTheFooter) {
@@ -305,7 +305,7 @@ TEST_F(Annotate, RangeEndingInBStopsAtTheFirstAnnotatedMove) {
   EXPECT_EQ(lines[lines.size() - 2], "");
   EXPECT_EQ(lines.back(), "       1-0 ");
   // Only the first game's moves up to the stop were replayed.
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(::game.wtm, 1);
   EXPECT_EQ(shared->move_number, 5);
 }
 
@@ -332,7 +332,7 @@ TEST_F(Annotate, EachGameStartsFromItsOwnPosition) {
   EXPECT_NE(out.find("[Event \"Three\"]"), std::string::npos) << out;
   EXPECT_NE(out.find("\n  1.      e4\n       * \n"), std::string::npos) << out;
   EXPECT_EQ(Occurrences(out, "[Event "), 3) << out;
-  EXPECT_STREQ(start_fen, "");
+  EXPECT_STREQ(::game.start_fen, "");
 }
 
 TEST_F(Annotate, RefusalsEndTheRunAndRestoreItsSettings) {
@@ -369,7 +369,7 @@ TEST_F(Annotate, RefusalsEndTheRunAndRestoreItsSettings) {
       EXPECT_EQ(lines[10], c.sentence) << c.colour;
     else
       EXPECT_EQ(lines[10], "{using a scoring margin of +0.50 pawns.}") << c.colour;
-    EXPECT_EQ(annotating, 0);
+    EXPECT_EQ(modes.annotating, 0);
     EXPECT_EQ(swindle_mode, 1);
     EXPECT_EQ(shared->search_time, 0);
   }
@@ -529,7 +529,7 @@ TEST(AnnotateVariation, MoveNumbersFollowTheMovenumBit) {
   shared->display_mask = kept_mask;
   shared->move_number = kept_number;
   SetInitialPosition(&root->ply_state[0]);
-  wtm = 1;
+  game.wtm = 1;
 }
 
 }  // namespace

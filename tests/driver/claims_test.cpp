@@ -17,8 +17,8 @@ class Decisions : public testing::Test {
     saved_log = log_file;
     log_file = nullptr;
     ResetGameDefaults();
-    xboard_mode = 0;
-    ics_mode = 0;
+    ResetGameState();
+    ResetGameModes();
     colour_output = 0;
     alarm_character = 0;
     resign_score = 9;
@@ -27,16 +27,13 @@ class Decisions : public testing::Test {
     offer_draws = 1;
     accept_draws = 1;
     draw_score = 1;
-    resign_counter = draw_counter = 0;
-    previous_value = 0;
-    draw_offer_pending = 0;
   }
   void TearDown() override {
     ResetGameDefaults();
-    xboard_mode = 0;
+    ResetGameState();
+    ResetGameModes();
     colour_output = 1;
     alarm_character = 7;
-    resign_counter = draw_counter = 0;
     log_file = saved_log;
   }
   // ConsiderResignationOrDrawOffer with value v; returns what it printed.
@@ -46,7 +43,7 @@ class Decisions : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
   std::string Answer(int v) {
-    draw_offer_pending = 1;
+    modes.draw_offer_pending = 1;
     testing::internal::CaptureStdout();
     AnswerDrawOffer(shared->block[0], v);
     return testing::internal::GetCapturedStdout();
@@ -72,16 +69,16 @@ TEST_F(Decisions, ClassifyMaterialDraw) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     SetUpFen(c.fen);
-    wtm = 1;
+    game.wtm = 1;
     EXPECT_EQ(ClassifyMaterialDraw(shared->block[0], c.value), c.expected);
   }
 }
 
 TEST_F(Decisions, TwoMinorsEachOfferAtOnce) {
   SetUpFen("8/8/2bnk3/8/8/8/2BNK3/8 w - - 0 1");
-  wtm = 1;
+  game.wtm = 1;
   EXPECT_EQ(Consider(0), "\nI offer a draw.\n\n");
-  xboard_mode = 1;
+  modes.xboard_mode = 1;
   EXPECT_EQ(Consider(0), "offer draw\n");
   offer_draws = 0;
   EXPECT_EQ(Consider(0), "");
@@ -89,46 +86,46 @@ TEST_F(Decisions, TwoMinorsEachOfferAtOnce) {
 
 TEST_F(Decisions, ResignationAfterFiveHopelessSearches) {
   SetUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  wtm = 1;
+  game.wtm = 1;
   shared->engine_wtm = 1;
   for (int i = 0; i < 4; i++) EXPECT_EQ(Consider(-1000), "") << i;
   // A distant mate against the engine is no reason to resign yet.
   EXPECT_EQ(Consider(-32600), "");
-  EXPECT_EQ(resign_counter, 0);
+  EXPECT_EQ(game.resign_counter, 0);
   for (int i = 0; i < 4; i++) EXPECT_EQ(Consider(-1000), "") << i;
   EXPECT_EQ(Consider(-32760), "0-1 {White resigns}\n");
   EXPECT_STREQ(pgn_result, "0-1");
   shared->engine_wtm = 0;
-  xboard_mode = 1;
+  modes.xboard_mode = 1;
   shared->display_mask = 0xf40;
   alarm_character = 7;  // no bell goes to an interface
-  resign_counter = 4;
+  game.resign_counter = 4;
   EXPECT_EQ(Consider(-1000), "tellics resign\n1-0 {Black resigns}\n");
   CopyText(pgn_result, kPgnTagSize, "*");
 }
 
 TEST_F(Decisions, CountersRestOnAShortClock) {
   SetUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  wtm = 1;
+  game.wtm = 1;
   shared->opponent_clock = 2999;
   shared->increment = 0;
   for (int i = 0; i < 8; i++) EXPECT_EQ(Consider(-1000), "");
-  EXPECT_EQ(resign_counter, 0);
+  EXPECT_EQ(game.resign_counter, 0);
   shared->increment = 201;  // a real increment lets them run
   for (int i = 0; i < 4; i++) Consider(-1000);
-  EXPECT_EQ(resign_counter, 4);
+  EXPECT_EQ(game.resign_counter, 4);
 }
 
 TEST_F(Decisions, LevelSearchesOutOfBookOfferADraw) {
   SetUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  wtm = 1;
+  game.wtm = 1;
   shared->moves_out_of_book = 3;
   for (int i = 0; i < 6; i++) EXPECT_EQ(Consider(1), "");
-  EXPECT_EQ(draw_counter, 0);
+  EXPECT_EQ(game.draw_counter, 0);
   shared->moves_out_of_book = 4;
   for (int i = 0; i < 4; i++) EXPECT_EQ(Consider(-1), "");
   EXPECT_EQ(Consider(0), "\nI offer a draw.\n\n");
-  EXPECT_EQ(draw_counter, 0);
+  EXPECT_EQ(game.draw_counter, 0);
 }
 
 TEST_F(Decisions, DrawOfferThresholds) {
@@ -151,10 +148,10 @@ TEST_F(Decisions, DrawOfferThresholds) {
     shared->opponent_clock = c.opponent_clock;
     accept_draws = c.accept_setting;
     std::string printed = Answer(c.value);
-    EXPECT_EQ(draw_offer_pending, 0);
+    EXPECT_EQ(modes.draw_offer_pending, 0);
     EXPECT_EQ(printed, c.accepted ? "Draw accepted.\n1/2-1/2 {Draw agreed}\n" : "Draw declined.\n");
   }
-  xboard_mode = 1;
+  modes.xboard_mode = 1;
   shared->display_mask = 0xf40;
   shared->move_number = 20;
   EXPECT_EQ(Answer(0), "tellics decline\n");
@@ -170,13 +167,13 @@ class Claims : public Decisions {
   // they printed.
   std::string PlayAndClaim(const char* text) {
     SearchBlock* root = shared->block[0];
-    Move move = ParseMoveText(root, text, 0, wtm, 1, 0);
+    Move move = ParseMoveText(root, text, 0, game.wtm, 1, 0);
     EXPECT_NE(move, 0u) << text;
-    ApplyGameMove(root, move, wtm);
+    ApplyGameMove(root, move, game.wtm);
     testing::internal::CaptureStdout();
     ClaimDraws(root, 0);
     std::string printed = testing::internal::GetCapturedStdout();
-    wtm = !wtm;
+    game.wtm = !game.wtm;
     return printed;
   }
 };
@@ -202,13 +199,13 @@ TEST_F(Claims, FiftyMoveClaimSuppressesTheRepetitionClaim) {
     EXPECT_EQ(PlayAndClaim("Ng8"), c.console);
     EXPECT_EQ(shared->block[0]->ply_state[0].rule_50, c.rule_50_before + 8);
     // In xboard mode the interface gets the result line.
-    xboard_mode = 1;
+    modes.xboard_mode = 1;
     shared->display_mask = 0xf40;
-    wtm = 0;
+    game.wtm = 0;
     testing::internal::CaptureStdout();
     ClaimDraws(shared->block[0], 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.result_line);
-    xboard_mode = 0;
+    modes.xboard_mode = 0;
     shared->display_mask = 0xcff;
   }
 }
@@ -217,9 +214,9 @@ TEST_F(Claims, FiftyMoveClaimSuppressesTheRepetitionClaim) {
 // value is the draw value, and not otherwise.
 TEST_F(Claims, InsufficientMaterialNeedsTheDrawValue) {
   SetUpFen("8/8/4k3/8/8/8/3NK3/8 w - - 0 1");
-  previous_value = 25;
+  game.previous_value = 25;
   EXPECT_EQ(PlayAndClaim("Kf2"), "");
-  previous_value = 0;
+  game.previous_value = 0;
   EXPECT_EQ(PlayAndClaim("Kd6"), "I claim a draw due to insufficient material.\n");
 
   // After the engine's own move the claim names that move; in xboard mode
@@ -227,13 +224,13 @@ TEST_F(Claims, InsufficientMaterialNeedsTheDrawValue) {
   // stays as it was.
   SearchBlock* root = shared->block[0];
   const uint64_t key = root->pos.hash_key;
-  const Move move = ParseMoveText(root, "Nb3", 0, wtm, 1, 0);
+  const Move move = ParseMoveText(root, "Nb3", 0, game.wtm, 1, 0);
   ASSERT_NE(move, 0u);
   testing::internal::CaptureStdout();
   ClaimDraws(root, move);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "I claim a draw due to insufficient material after my move.\n");
-  xboard_mode = 1;
+  modes.xboard_mode = 1;
   shared->display_mask = 0xf40;
   testing::internal::CaptureStdout();
   ClaimDraws(root, move);

@@ -32,21 +32,16 @@ class Clocks : public testing::Test {
   void SetUp() override {
     saved_log = log_file;
     log_file = nullptr;
-    xboard_mode = 0;
-    ics_mode = 0;
+    ResetGameModes();
     shared->thinking = 0;
     shared->pondering = 0;
     ResetGameDefaults();
   }
   void TearDown() override {
     ResetGameDefaults();
-    xboard_mode = 0;
-    ics_mode = 0;
+    ResetGameModes();
+    ResetSearchLimits();
     usage_percent = 0;
-    search_depth_limit = 0;
-    search_node_limit = 0;
-    restricted_root_move = 0;
-    ponder = 1;
     log_file = saved_log;
   }
   FILE* saved_log = nullptr;
@@ -184,7 +179,7 @@ TEST_F(Clocks, ConsoleTimeSetsTheWholeControl) {
 }
 
 TEST_F(Clocks, InterfaceClocksInCentiseconds) {
-  xboard_mode = 1;
+  modes.xboard_mode = 1;
   shared->thinking = 1;  // the interface's form is never busy
   EXPECT_EQ(RunClockLine("time 12345"), kCommandDone);
   EXPECT_EQ(shared->engine_clock, 12345);
@@ -258,9 +253,9 @@ TEST_F(Clocks, SearchLimits) {
     EXPECT_EQ(RunAndCapture(c.line), c.printed);
   }
   EXPECT_EQ(shared->search_time, 29);
-  EXPECT_EQ(search_depth_limit, 9);
-  EXPECT_EQ(search_node_limit, 5000u);
-  EXPECT_EQ(ponder, 0);
+  EXPECT_EQ(limits.search_depth_limit, 9);
+  EXPECT_EQ(limits.search_node_limit, 5000u);
+  EXPECT_EQ(modes.ponder, 0);
   EXPECT_EQ(usage_percent, -50);
   RunClockLine("st 0");
   EXPECT_EQ(shared->search_time, 0);
@@ -269,12 +264,12 @@ TEST_F(Clocks, SearchLimits) {
 TEST_F(Clocks, SearchTakesAMoveOfEitherSide) {
   SetUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   std::string printed = RunAndCapture("search e5");
-  EXPECT_EQ(restricted_root_move, PackMove(52, 36, kPawn));  // e7e5
+  EXPECT_EQ(limits.restricted_root_move, PackMove(52, 36, kPawn));  // e7e5
   EXPECT_EQ(printed.find("illegal move.\n"), std::string::npos);
   RunAndCapture("search Nf3");
-  EXPECT_EQ(restricted_root_move, PackMove(6, 21, kKnight));
+  EXPECT_EQ(limits.restricted_root_move, PackMove(6, 21, kKnight));
   EXPECT_NE(RunAndCapture("search Ke2").find("illegal move.\n"), std::string::npos);
-  EXPECT_EQ(restricted_root_move, 0u);
+  EXPECT_EQ(limits.restricted_root_move, 0u);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
-#include "search/records.h"
 
 struct CapturedRun {
   int result;

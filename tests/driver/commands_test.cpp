@@ -151,13 +151,13 @@ TEST(MatchesCommandWord, LeadingPartsOnly) {
 class BusyCommands : public testing::Test {
  protected:
   void SetUp() override {
-    xboard_mode = 0;
-    new_game_pending = 0;
+    modes.xboard_mode = 0;
+    modes.new_game_pending = 0;
   }
   void TearDown() override {
     shared->thinking = 0;
     shared->pondering = 0;
-    new_game_pending = 0;
+    modes.new_game_pending = 0;
   }
 };
 
@@ -171,33 +171,33 @@ TEST_F(BusyCommands, RowsMarkedBusyAnswerWithoutRunning) {
       std::string line = row.word ? row.word : "8/8/8/8/8/8/8/k1K5";
       if (row.word == nullptr) line += " w - -";  // seven "/" keep the board whole
       SCOPED_TRACE(line);
-      new_game_pending = 0;
+      modes.new_game_pending = 0;
       EXPECT_EQ(RunLine(line.c_str()), row.busy);
-      EXPECT_EQ(new_game_pending, row.handler == CommandNew ? 1 : 0);
+      EXPECT_EQ(modes.new_game_pending, row.handler == CommandNew ? 1 : 0);
     }
   }
 }
 
 TEST_F(BusyCommands, NewFromAnInterfaceDuringASearchLiftsTheDepthLimit) {
   shared->thinking = 1;
-  xboard_mode = 1;
-  search_depth_limit = 5;
+  modes.xboard_mode = 1;
+  limits.search_depth_limit = 5;
   EXPECT_EQ(RunLine("new"), kCommandAbort);
-  EXPECT_EQ(new_game_pending, 1);
-  EXPECT_EQ(search_depth_limit, 0);
-  xboard_mode = 0;
+  EXPECT_EQ(modes.new_game_pending, 1);
+  EXPECT_EQ(limits.search_depth_limit, 0);
+  modes.xboard_mode = 0;
 }
 
 TEST_F(BusyCommands, ForceFromAnInterfaceHoldsAfterTheSearch) {
   shared->thinking = 1;
-  force_mode = 0;
+  modes.force_mode = 0;
   EXPECT_EQ(RunLine("force"), kCommandAbort);
-  EXPECT_EQ(force_mode, 0);  // at the console nothing is done
-  xboard_mode = 1;
+  EXPECT_EQ(modes.force_mode, 0);  // at the console nothing is done
+  modes.xboard_mode = 1;
   EXPECT_EQ(RunLine("force"), kCommandAbort);
-  EXPECT_EQ(force_mode, 1);
-  xboard_mode = 0;
-  force_mode = 0;
+  EXPECT_EQ(modes.force_mode, 1);
+  modes.xboard_mode = 0;
+  modes.force_mode = 0;
 }
 
 TEST_F(BusyCommands, AbbreviationsOfBusyRowsAreBusyToo) {
@@ -212,13 +212,13 @@ TEST_F(BusyCommands, AbbreviationsOfBusyRowsAreBusyToo) {
 class Interpreter : public testing::Test {
  protected:
   void SetUp() override {
-    xboard_mode = 0;
+    modes.xboard_mode = 0;
     directory = MakeScratchDirectory("shell");
     ASSERT_FALSE(directory.empty());
     marker = directory + "/ran";
   }
   void TearDown() override {
-    xboard_mode = 0;
+    modes.xboard_mode = 0;
     std::remove(marker.c_str());
   }
   bool ShellRan() { return access(marker.c_str(), F_OK) == 0; }
@@ -259,7 +259,7 @@ TEST_F(Interpreter, ShellLinesRunOnlyFromCommandSources) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "source " << c.source << " xboard " << c.xboard);
     std::remove(marker.c_str());
-    xboard_mode = c.xboard;
+    modes.xboard_mode = c.xboard;
     EXPECT_EQ(RunLine(ShellLine().c_str(), c.source), kCommandDone);
     EXPECT_EQ(ShellRan(), c.runs);
   }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/process.h"
 #include "position/position.h"
-#include "search/records.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ TEST(EngineGame, IllegalMovesAndTheEndOfInput) {
 class Board {
  public:
   Board() {
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&root()->ply_state[0]);
   }
   SearchBlock* root() { return shared->block[0]; }

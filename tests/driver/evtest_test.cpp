@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/evaldisplay.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "evaluation/evaluation.h"
-#include "search/records.h"
 #include "support/engine.h"
 
 namespace {
@@ -52,9 +52,9 @@ class EvaluationDisplay : public testing::Test {
   void TearDown() override {
     shared->thinking = shared->pondering = 0;
     EXPECT_EQ(chdir(saved_cwd), 0);
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
-    wtm = 1;
+    game.wtm = 1;
   }
   std::string directory;
   char saved_cwd[4096];
@@ -188,14 +188,14 @@ TEST_F(EvaluationDisplay, EvtestReportsADifference) {
   }
   // After a report the position is the one read, less its castling rights.
   EXPECT_EQ(shared->block[0]->pos.board[0], kKnight);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
 }
 
 TEST_F(EvaluationDisplay, EvtestEndsTheOldLineAndKeepsTheInput) {
   WriteWholeFile("end.epd", "end\n");
-  ponder_move = 1234;
-  last_pv.pathl = 3;
-  last_pv.path_depth = 2;
+  game.ponder_move = 1234;
+  game.last_pv.pathl = 3;
+  game.last_pv.path_depth = 2;
   FILE* commands = std::tmpfile();
   ASSERT_NE(commands, nullptr);
   SetInputStream(commands, kFromInputFile);
@@ -205,9 +205,9 @@ TEST_F(EvaluationDisplay, EvtestEndsTheOldLineAndKeepsTheInput) {
   std::fclose(commands);
   EXPECT_EQ(out.result, kCommandDone);
   EXPECT_EQ(out.text, "");
-  EXPECT_EQ(ponder_move, 0u);
-  EXPECT_EQ(last_pv.pathl, 0);
-  EXPECT_EQ(last_pv.path_depth, 0);
+  EXPECT_EQ(game.ponder_move, 0u);
+  EXPECT_EQ(game.last_pv.pathl, 0);
+  EXPECT_EQ(game.last_pv.path_depth, 0);
 }
 
 }  // namespace

@@ -85,15 +85,15 @@ class HistoryFile : public testing::Test {
     saved_file = history_file;
     history_file = std::tmpfile();
     ASSERT_NE(history_file, nullptr);
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
   }
   void TearDown() override {
     std::fclose(history_file);
     history_file = saved_file;
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
     SetInitialPosition(&shared->block[0]->ply_state[0]);
   }
@@ -136,19 +136,19 @@ TEST_F(HistoryFile, ABlankedRecordReadsAsEmpty) {
 
 TEST_F(HistoryFile, TwoPassesCancel) {
   EnterPassMove();  // White passes
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(shared->move_number, 1);
   EXPECT_EQ(Contents(), "     pass\n");
   EnterPassMove();  // and Black passes back: as before the first
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
   EXPECT_EQ(shared->move_number, 1);
 }
 
 TEST_F(HistoryFile, APassByBlackAdvancesTheMoveNumber) {
   WriteHistoryRecord(1, 1, "e4");
-  wtm = 0;
+  game.wtm = 0;
   EnterPassMove();
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
   EXPECT_EQ(shared->move_number, 2);
   EXPECT_EQ(Contents(), "       e4\n     pass\n");
 }
@@ -166,7 +166,7 @@ TEST_F(HistoryFile, ReplayStopsAtTheFirstWordThatIsNoMove) {
   EXPECT_EQ(root->pos.board[27], kPawn);     // d4
   EXPECT_EQ(root->pos.board[42], -kKnight);  // c6
   EXPECT_EQ(root->pos.board[52], -kPawn);    // e7 stays: the replay stopped
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
 }
 
 TEST(SplitBlocks, SixtyFourFreeAlignedBlocksForAThread) {

@@ -9,11 +9,11 @@
 #include <ctime>
 #include <string>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "support/engine.h"
 
 namespace {
@@ -24,7 +24,7 @@ const char* const kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP
 class GameHistory : public testing::Test {
  protected:
   void SetUp() override {
-    xboard_mode = 0;
+    modes.xboard_mode = 0;
     shared->thinking = shared->pondering = 0;
     saved_history = history_file;
     history_file = std::tmpfile();
@@ -37,10 +37,10 @@ class GameHistory : public testing::Test {
     StartFresh();
   }
   static void StartFresh() {
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     CopyText(pgn_result, kPgnTagSize, "*");  // a game read earlier may have set it
     SetInitialPosition(&Root()->ply_state[0]);
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
   }
   static SearchBlock* Root() { return shared->block[0]; }
@@ -49,12 +49,12 @@ class GameHistory : public testing::Test {
   void Play(const char* text) {
     char word[16];
     std::strcpy(word, text);
-    Move move = ParseMoveText(Root(), word, 0, wtm, 0, 0);
+    Move move = ParseMoveText(Root(), word, 0, game.wtm, 0, 0);
     ASSERT_NE(move, 0u) << text;
-    WriteHistoryRecord(shared->move_number, wtm, FormatMoveText(Root(), move, 0, wtm));
-    ApplyGameMove(Root(), move, wtm);
-    wtm = !wtm;
-    if (wtm) shared->move_number++;
+    WriteHistoryRecord(shared->move_number, game.wtm, FormatMoveText(Root(), move, 0, game.wtm));
+    ApplyGameMove(Root(), move, game.wtm);
+    game.wtm = !game.wtm;
+    if (game.wtm) shared->move_number++;
   }
   void PlayAll(const std::vector<const char*>& moves) {
     for (const char* m : moves) Play(m);
@@ -124,11 +124,11 @@ TEST_F(GameHistory, TakeBacksReplayTheGame) {
 
   EXPECT_EQ(Output("undo"), "NOTICE: 59 moves to next time control\n");
   EXPECT_EQ(Fen(), after[3]);
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(shared->move_number, 2);
   Output("undo");
   EXPECT_EQ(Fen(), after[2]);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
   EXPECT_EQ(shared->move_number, 2);
 
   // "remove" takes back one move of each side.
@@ -142,7 +142,7 @@ TEST_F(GameHistory, TakeBacksReplayTheGame) {
   Output("reset 3");
   EXPECT_EQ(Fen(), after[4]);
   EXPECT_EQ(shared->move_number, 3);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
 
   // "reset 0" only sets the move number.
   Output("reset 0");
@@ -155,7 +155,7 @@ TEST_F(GameHistory, TakeBacksAtTheFirstMove) {
   std::string start = Fen();
   EXPECT_EQ(Output("undo"), "");
   EXPECT_EQ(Fen(), start);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
   EXPECT_EQ(shared->move_number, 1);
   Output("remove");
   EXPECT_EQ(Fen(), start);
@@ -173,7 +173,7 @@ TEST_F(GameHistory, ReplayStopsAtAnIllegalRecord) {
   std::string out = Output("reset 3");
   EXPECT_NE(out.find("ERROR!  move Qxh7 is illegal\n"), std::string::npos) << out;
   EXPECT_EQ(Fen(), two);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
   EXPECT_EQ(shared->move_number, 2);
 }
 
@@ -181,7 +181,7 @@ TEST_F(GameHistory, ReplayStopsWhereTheFileEnds) {
   Play("d4");
   Output("reset 5");
   EXPECT_EQ(Fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq");
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(shared->move_number, 1);
 }
 
@@ -226,9 +226,9 @@ TEST_F(GameHistory, FileNamesWithDirectories) {
 
 TEST_F(GameHistory, SetupWithBlackToMove) {
   Output("setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(shared->move_number, 1);
-  EXPECT_STREQ(start_fen, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq");
+  EXPECT_STREQ(game.start_fen, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq");
   PlayAll({"e5", "Nf3"});
   EXPECT_EQ(Output("history"),
             "    white       black\n"
@@ -274,10 +274,10 @@ TEST_F(GameHistory, SaveposWritesASetboardLineThatReadsBack) {
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
     Output(std::string("setboard ") + fen);
-    EXPECT_STREQ(start_fen, fen);
+    EXPECT_STREQ(game.start_fen, fen);
     Position before = Root()->pos;
     PlyState state = Root()->ply_state[0];
-    int side = wtm;
+    int side = game.wtm;
     EXPECT_EQ(Output("savepos pos.txt"), "FEN save complete.\n");
     std::string text = ReadWholeFile(scratch.Path("pos.txt"));
     EXPECT_EQ(text, std::string("setboard ") + fen + "\nexit\n");
@@ -289,13 +289,13 @@ TEST_F(GameHistory, SaveposWritesASetboardLineThatReadsBack) {
     EXPECT_EQ(Root()->ply_state[0].castle_white, state.castle_white);
     EXPECT_EQ(Root()->ply_state[0].castle_black, state.castle_black);
     EXPECT_EQ(Root()->ply_state[0].enpassant, state.enpassant);
-    EXPECT_EQ(wtm, side);
+    EXPECT_EQ(game.wtm, side);
   }
   // "savepos *" replaces the start text and prints nothing.
   Output(std::string("setboard ") + kKiwipete);
-  start_fen[0] = '\0';
+  game.start_fen[0] = '\0';
   EXPECT_EQ(Output("savepos *"), "");
-  EXPECT_STREQ(start_fen, kKiwipete);
+  EXPECT_STREQ(game.start_fen, kKiwipete);
 }
 
 TEST_F(GameHistory, BareFenLinesSetUpPositions) {
@@ -307,7 +307,7 @@ TEST_F(GameHistory, BareFenLinesSetUpPositions) {
   EXPECT_STREQ(record, "pass");
   Output("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   EXPECT_EQ(Fen(), kKiwipete);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
 }
 
 TEST_F(GameHistory, BadFenIsRefusedWithTheSetUpMessages) {
@@ -332,7 +332,7 @@ TEST_F(GameHistory, BadFenIsRefusedWithTheSetUpMessages) {
     std::string out = Output(c.line);
     for (const std::string& m : c.messages) EXPECT_NE(out.find(m), std::string::npos) << out;
     EXPECT_EQ(Fen(), kStart);
-    EXPECT_EQ(wtm, 1);
+    EXPECT_EQ(game.wtm, 1);
   }
   // An overfull rank leaves the previous position in place.
   Output(std::string("setboard ") + kKiwipete);
@@ -394,7 +394,7 @@ TEST_F(BoardEditor, PlacesPiecesAndInfersCastling) {
             "unrecognized square xx\n"
             "unrecognized piece long\n");
   EXPECT_EQ(Fen(), "3qk3/8/8/8/8/8/p7/R3K2R w KQ");
-  EXPECT_STREQ(start_fen, "3qk3/8/8/8/8/8/p7/R3K2R w KQ");
+  EXPECT_STREQ(game.start_fen, "3qk3/8/8/8/8/8/p7/R3K2R w KQ");
   EXPECT_EQ(shared->move_number, 1);
 }
 
@@ -411,7 +411,7 @@ TEST_F(BoardEditor, SideToMoveStaysAndIllegalBoardsFallBack) {
   Edit("Pd2\nend\n");
   EXPECT_EQ(Fen(), "4k3/8/8/8/8/8/3P4/4K3 b -");
   // The fallback is the game's initial position: here the standard one.
-  start_fen[0] = '\0';
+  game.start_fen[0] = '\0';
   std::string out = Edit("#\nend\n");
   EXPECT_NE(out.find("Illegal position, using normal initial chess position\n"), std::string::npos)
       << out;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/process.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "support/engine.h"
 
 namespace {
@@ -40,9 +40,7 @@ std::string Fen() {
 class InfoCommands : public testing::Test {
  protected:
   void SetUp() override {
-    xboard_mode = 0;
-    analyze_mode = 0;
-    tournament_mode = 0;
+    ResetGameModes();
     shared->thinking = shared->pondering = 0;
     shared->display_mask = 0xcff;
     directory = MakeScratchDirectory("info");
@@ -75,9 +73,9 @@ class InfoCommands : public testing::Test {
     std::system(("rm -rf '" + directory + "'").c_str());
   }
   static void NewGame() {
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
   }
   void Write(const std::string& name, const std::string& text) { WriteWholeFile(name, text); }
@@ -261,9 +259,9 @@ TEST_F(InfoCommands, InputAndExitMessages) {
   EXPECT_EQ(input_stream_source, kFromStandardInput);
   EXPECT_EQ(pending_input[0], '\0');
   // In analysis mode "exit" is left to the analysis loop.
-  analyze_mode = 1;
+  modes.analyze_mode = 1;
   CapturedRun run = RunCaptured("exit");
-  analyze_mode = 0;
+  modes.analyze_mode = 0;
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.text, "");
 }
@@ -299,20 +297,20 @@ TEST_F(InfoCommands, ReadPlaysAGameFileFromTheStart) {
         "1. e4 e5 2. Nf3 {a comment} Nc6 (2... d6 3. d4) 3. Bb5 a6 1-0\n");
   // Something played before is replaced by the game of the file.
   ApplyGameMove(shared->block[0], ParseMoveText(shared->block[0], "d4", 0, 1, 1, 0), 1);
-  wtm = 0;
-  ponder_move = 123;
-  last_pv.pathl = 3;
+  game.wtm = 0;
+  game.ponder_move = 123;
+  game.last_pv.pathl = 3;
   std::string text = Output("read game.pgn");
   EXPECT_EQ(text,
             "e4 e5 Nf3 Nc6 Bb5 a6 NOTICE: 57 moves to next time control\n"
             "\n");
   EXPECT_EQ(Fen(), kRuyLopez);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
   EXPECT_EQ(shared->move_number, 4);
   EXPECT_EQ(shared->moves_to_control, 57);
   EXPECT_EQ(shared->root_wtm, 0);
-  EXPECT_EQ(ponder_move, 0u);
-  EXPECT_EQ(last_pv.pathl, 0);
+  EXPECT_EQ(game.ponder_move, 0u);
+  EXPECT_EQ(game.last_pv.pathl, 0);
   EXPECT_STREQ(pgn_event, "Club");
   // The moves are in the game-history file, so a take-back replays them.
   char record[16];
@@ -327,12 +325,12 @@ TEST_F(InfoCommands, ReadPlaysAGameFileFromTheStart) {
 TEST_F(InfoCommands, ReadAfterSetboardStartsFromTheInitialPosition) {
   Write("short.pgn", "1. e4 e5 2. Nf3 *\n");
   Output("setboard 4k3/8/8/8/8/8/8/4K2R b K -");
-  ASSERT_EQ(wtm, 0);
+  ASSERT_EQ(game.wtm, 0);
   EXPECT_EQ(Output("read short.pgn"), "e4 e5 Nf3 NOTICE: 59 moves to next time control\n\n");
   EXPECT_EQ(Fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq");
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(shared->move_number, 2);
-  EXPECT_STREQ(start_fen, "");
+  EXPECT_STREQ(game.start_fen, "");
   // A take-back replays the game from the standard start.
   Output("reset 1");
   EXPECT_EQ(Fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq");
@@ -424,7 +422,7 @@ class Opponents : public InfoCommands {
     saved_personality_path = personality_path;
     CopyText(book_path, sizeof book_path, directory.c_str());
     CopyText(personality_path, sizeof personality_path, directory.c_str());
-    kibitz_level = 0;
+    modes.kibitz_level = 0;
     usage_percent = 0;
     shared->computer_opponent = 0;
     book_width = 5;
@@ -440,7 +438,7 @@ class Opponents : public InfoCommands {
     CopyText(personality_path, sizeof personality_path, saved_personality_path.c_str());
     RestoreNormalBookFile();
     shared->computer_opponent = 0;
-    kibitz_level = 0;
+    modes.kibitz_level = 0;
     book_width = 5;
     accept_draws = 1;
     resign_score = 9;
@@ -513,7 +511,7 @@ TEST_F(Opponents, NameSetsTheTagsAndTheOpponentSettings) {
   Output("list AK +player7 +kib");
   Output("list C +deep");
   Output("list IM +master");
-  wtm = 1;
+  game.wtm = 1;
   EXPECT_EQ(Output("name Player7"),
             "Ostrak 20.14 vs Player7\nplaying a GM!\n"
             "tellicsnoalias kibitz Hello from Ostrak v20.14! (1 cpus)\n");
@@ -524,10 +522,10 @@ TEST_F(Opponents, NameSetsTheTagsAndTheOpponentSettings) {
   EXPECT_EQ(resign_score, 6);
   EXPECT_EQ(resign_count, 4);
   EXPECT_EQ(draw_count, 4);
-  EXPECT_EQ(kibitz_level, 0);  // the GM list comes after the AK list
+  EXPECT_EQ(modes.kibitz_level, 0);  // the GM list comes after the AK list
 
   // Entries with capitals never match.
-  wtm = 0;
+  game.wtm = 0;
   EXPECT_EQ(Output("name Player8"),
             "Ostrak 20.14 vs Player8\n"
             "tellicsnoalias kibitz Hello from Ostrak v20.14! (1 cpus)\n");
@@ -535,7 +533,7 @@ TEST_F(Opponents, NameSetsTheTagsAndTheOpponentSettings) {
   EXPECT_STREQ(pgn_white, "Ostrak 20.14");
 
   Output("name kib");
-  EXPECT_EQ(kibitz_level, 4);
+  EXPECT_EQ(modes.kibitz_level, 4);
   usage_percent = 20;
   EXPECT_NE(Output("name DEEP").find("playing a computer!\n"), std::string::npos);
   EXPECT_EQ(usage_percent, 0);
@@ -553,12 +551,12 @@ TEST_F(Opponents, NameSetsTheTagsAndTheOpponentSettings) {
 
 TEST_F(Opponents, NameInTournamentModeOnlySetsTheTags) {
   Output("list GM +player7");
-  tournament_mode = 1;
-  wtm = 1;
+  modes.tournament_mode = 1;
+  game.wtm = 1;
   EXPECT_EQ(Output("name player7"),
             "Ostrak 20.14 vs player7\n"
             "tellicsnoalias kibitz Hello from Ostrak v20.14! (1 cpus)\n");
-  tournament_mode = 0;
+  modes.tournament_mode = 0;
   EXPECT_STREQ(pgn_white, "player7");
   EXPECT_EQ(book_width, 5);
   EXPECT_EQ(resign_count, 5);

@@ -31,9 +31,9 @@ class PipedInput : public testing::Test {
     ClearInputBuffer();
     standard_input_ended = 0;
     search_input_status = 0;
-    xboard_mode = 1;
-    batch_mode = 0;
-    analyze_mode = 0;
+    modes.xboard_mode = 1;
+    modes.batch_mode = 0;
+    modes.analyze_mode = 0;
     shared->abort_search = 0;
     shared->time_abort = 0;
     shared->thinking = 0;
@@ -49,8 +49,8 @@ class PipedInput : public testing::Test {
     ClearInputBuffer();
     standard_input_ended = 0;
     search_input_status = 0;
-    xboard_mode = 0;
-    new_game_pending = 0;
+    modes.xboard_mode = 0;
+    modes.new_game_pending = 0;
     shared->abort_search = 0;
     shared->time_abort = 0;
     shared->thinking = 0;
@@ -113,18 +113,18 @@ TEST_F(PipedInput, ThePollFollowsTheMode) {
   EXPECT_EQ(IsInputPending(), 0);
   Send("x\n");
   EXPECT_NE(IsInputPending(), 0);
-  batch_mode = 1;
+  modes.batch_mode = 1;
   EXPECT_EQ(IsInputPending(), 0);
-  batch_mode = 0;
+  modes.batch_mode = 0;
   EXPECT_EQ(InputCanBePolled(), 1);
   // At a console, input that is not a terminal is never polled.
-  xboard_mode = 0;
+  modes.xboard_mode = 0;
   EXPECT_EQ(IsInputPending(), 0);
   EXPECT_EQ(InputCanBePolled(), 0);
-  xboard_mode = 1;
-  batch_mode = 1;
+  modes.xboard_mode = 1;
+  modes.batch_mode = 1;
   EXPECT_EQ(InputCanBePolled(), 0);
-  batch_mode = 0;
+  modes.batch_mode = 0;
 }
 
 TEST_F(PipedInput, AFileEndsBackAtStandardInput) {
@@ -175,7 +175,7 @@ TEST_F(PipedInput, TwoLinesInOneCall) {
 
 TEST_F(PipedInput, BusyCommandsWhileThinking) {
   shared->thinking = 1;
-  post = 0;
+  modes.post = 0;
   // "post" runs at once, "undo" is refused, and the search goes on.
   Send("post\nundo\n");
   shared->display_mask = 0xcff;
@@ -185,8 +185,8 @@ TEST_F(PipedInput, BusyCommandsWhileThinking) {
   std::fflush(stdout);
   std::string shown = testing::internal::GetCapturedStdout();
   shared->display_mask = 0;
-  EXPECT_EQ(post, 1);
-  post = 0;
+  EXPECT_EQ(modes.post, 1);
+  modes.post = 0;
   EXPECT_EQ(shared->abort_search, 0);
   EXPECT_NE(shown.find("undo\ncommand not legal now.\n"), std::string::npos) << shown;
   // "new" marks the new game and stops the search; its line stays.
@@ -194,7 +194,7 @@ TEST_F(PipedInput, BusyCommandsWhileThinking) {
   HandleInputWhileSearching(1);
   EXPECT_EQ(shared->abort_search, 1);
   EXPECT_EQ(search_input_status, 2);
-  EXPECT_EQ(new_game_pending, 1);
+  EXPECT_EQ(modes.new_game_pending, 1);
   EXPECT_STREQ(input_line, "new");
 }
 

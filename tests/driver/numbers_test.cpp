@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/process.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/terms.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "support/engine.h"
 
@@ -114,7 +114,7 @@ struct Settings {
     s.reduce_history = reduce_history_limit;
     s.reduce_value = reduce_amount;
     s.trace = trace_depth;
-    s.learn = learning;
+    s.learn = modes.learning;
     s.trigger = learning_trigger;
     s.cutoff = learning_cutoff;
     s.own_rating = engine_rating;
@@ -122,13 +122,13 @@ struct Settings {
     s.draw = draw_score;
     s.resign = resign_score;
     s.resign_moves = resign_count;
-    s.depth_limit = search_depth_limit;
+    s.depth_limit = limits.search_depth_limit;
     s.move_number = shared->move_number;
-    s.kibitz = kibitz_level;
+    s.kibitz = modes.kibitz_level;
     s.width = book_width;
     s.check = check_extension;
     s.term = pawn_value;
-    s.node_limit = search_node_limit;
+    s.node_limit = limits.search_node_limit;
     s.buckets = hash_buckets;
     s.adaptive = adaptive_nps;
     s.pawn_entries = pawn_hash_entries;
@@ -152,7 +152,7 @@ struct Settings {
 class RefusedNumbers : public testing::Test {
  protected:
   void SetUp() override {
-    xboard_mode = ics_mode = 0;
+    modes.xboard_mode = modes.ics_mode = 0;
     shared->thinking = shared->pondering = 0;
     shared->display_mask = 0xcff;
     personality_loading = 0;
@@ -289,7 +289,7 @@ TEST_F(RefusedNumbers, ReadEndsWhateverTheSecondaryCount) {
   std::string out = Output("read " + directory + "/game.pgn");
   EXPECT_NE(out.find("NOTICE: -1 moves to next time control\n"), std::string::npos) << out;
   SetInitialPosition(&shared->block[0]->ply_state[0]);
-  wtm = 1;
+  game.wtm = 1;
   shared->move_number = 1;
 }
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/process.h"
 #include "evaluation/evaluation.h"
-#include "search/records.h"
 #include "support/engine.h"
 
 namespace {

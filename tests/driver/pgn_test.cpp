@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "support/engine.h"
 
 namespace {
@@ -47,7 +47,7 @@ class PgnReader : public testing::Test {
  protected:
   void SetUp() override {
     shared->thinking = shared->pondering = 0;
-    xboard_mode = 0;
+    modes.xboard_mode = 0;
     kept_history = history_file;
     history_file = std::tmpfile();
     StartFresh();
@@ -62,9 +62,9 @@ class PgnReader : public testing::Test {
     ReadPgnItem(nullptr, 0);
   }
   static void StartFresh() {
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
   }
   void Open(const std::string& text) {
@@ -212,9 +212,9 @@ TEST_F(PgnReader, AFenTagSetsUpThePositionAndGivesNoItem) {
   EXPECT_EQ(block->pos.board[4], kKing);    // e1
   EXPECT_EQ(block->pos.board[60], -kKing);  // e8
   EXPECT_EQ(block->pos.board[7], kRook);    // h1
-  int castle = ParsePgnMove(block, input_line, 0, wtm);
+  int castle = ParsePgnMove(block, input_line, 0, game.wtm);
   ASSERT_GT(castle, 0);
-  EXPECT_STREQ(FormatMoveText(block, castle, 0, wtm), "O-O");
+  EXPECT_STREQ(FormatMoveText(block, castle, 0, game.wtm), "O-O");
   EXPECT_EQ(ReadPgnItem(stream, 0), kPgnMove);
   EXPECT_STREQ(input_line, "Kd7");
   EXPECT_EQ(ReadPgnItem(stream, 0), kPgnEnd);

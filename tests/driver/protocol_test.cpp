@@ -23,7 +23,7 @@ struct GameBoard {
 };
 
 void StartBoard(GameBoard* board, const std::string& fen = "") {
-  start_fen[0] = '\0';
+  game.start_fen[0] = '\0';
   if (fen.empty()) {
     SetInitialPosition(&shared->block[0]->ply_state[0]);
     board->side = 1;
@@ -430,10 +430,10 @@ TEST(Pondering, NoTimeToChooseAMoveGivesNoPondering) {
   if (!transposition_table) AllocateHashTable(65536);
   ClearHashTables();
   ResetGameDefaults();
-  ponder = 1;
-  force_mode = 0;
-  game_over = 0;
-  ponder_move = 0;
+  modes.ponder = 1;
+  modes.force_mode = 0;
+  modes.game_over = 0;
+  game.ponder_move = 0;
   shared->sudden_death = 1;
   shared->engine_clock = shared->opponent_clock = 400;
   testing::internal::CaptureStdout();
@@ -441,8 +441,8 @@ TEST(Pondering, NoTimeToChooseAMoveGivesNoPondering) {
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed.find("puzzling"), std::string::npos);
   EXPECT_EQ(printed.find("[pondering]"), std::string::npos);
-  EXPECT_STREQ(hint, "none");
-  EXPECT_EQ(ponder_move, 0u);
+  EXPECT_STREQ(game.hint, "none");
+  EXPECT_EQ(game.ponder_move, 0u);
   EXPECT_EQ(shared->pondering, 0);
   ResetGameDefaults();
 }
@@ -457,31 +457,31 @@ class GameFlowRows : public testing::Test {
   }
   void TearDown() override {
     log_file = saved_log;
-    server_channel = 0;
-    server_channel_title[0] = '\0';
+    modes.server_channel = 0;
+    modes.server_channel_title[0] = '\0';
     shared->computer_opponent = 0;
     engine_rating = opponent_rating = 2500;
     draw_score = 1;
     CopyText(pgn_result, kPgnTagSize, "*");
     CopyText(pgn_white, kPgnTagSize, "unknown");
     CopyText(pgn_black, kPgnTagSize, "Ostrak 20.14");
-    force_mode = 0;
+    modes.force_mode = 0;
     SetUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   }
   FILE* saved_log = nullptr;
 };
 
 TEST_F(GameFlowRows, ChannelNumberAndTitle) {
-  server_channel = 3;
+  modes.server_channel = 3;
   Output("channel 0 Title");
-  EXPECT_EQ(server_channel, 3);
-  EXPECT_STREQ(server_channel_title, "Title");
+  EXPECT_EQ(modes.server_channel, 3);
+  EXPECT_STREQ(modes.server_channel_title, "Title");
   Output("channel 5 **x*");
-  EXPECT_EQ(server_channel, 5);
-  EXPECT_STREQ(server_channel_title, "x");
+  EXPECT_EQ(modes.server_channel, 5);
+  EXPECT_STREQ(modes.server_channel_title, "x");
   // A title longer than the field is cut to 31 characters.
   Output("channel 5 " + std::string(40, 't'));
-  EXPECT_EQ(std::string(server_channel_title), std::string(31, 't'));
+  EXPECT_EQ(std::string(modes.server_channel_title), std::string(31, 't'));
   EXPECT_EQ(Output("channel"), "usage:  channel <n> [title]\n");
 }
 
@@ -516,10 +516,10 @@ TEST_F(GameFlowRows, ResultTakesTheWholeResultWord) {
 
 // "go" gives the engine's name to the side it now plays.
 TEST_F(GameFlowRows, GoSwapsTheNamesToTheSideToMove) {
-  force_mode = 1;
-  wtm = 1;
+  modes.force_mode = 1;
+  game.wtm = 1;
   EXPECT_EQ(RunCaptured("go").result, kThinkNow);
-  EXPECT_EQ(force_mode, 0);
+  EXPECT_EQ(modes.force_mode, 0);
   EXPECT_STREQ(pgn_white, "Ostrak 20.14");
   EXPECT_STREQ(pgn_black, "unknown");
   RunCaptured("go");  // White again: the names stay
@@ -531,7 +531,7 @@ TEST_F(GameFlowRows, WildSevenSetsUpKingsAndPawns) {
   EXPECT_EQ(Output("wild"), "usage:  wild <value>\n");
   Output("wild 7");
   const Position& p = shared->block[0]->pos;
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
   EXPECT_EQ(p.board[60], -kKing);  // e8
   EXPECT_EQ(p.board[3], kKing);    // d1
   for (int square : {53, 54, 55}) EXPECT_EQ(p.board[square], -kPawn) << square;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "evaluation/evaluation.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "support/engine.h"
 
@@ -18,7 +18,7 @@ namespace {
 class Settings : public testing::Test {
  protected:
   void SetUp() override {
-    xboard_mode = 0;
+    modes.xboard_mode = 0;
     shared->thinking = shared->pondering = 0;
     shared->display_mask = 0xcff;
     personality_loading = 0;
@@ -163,15 +163,15 @@ TEST_F(Settings, OnOffRowsAndTheirUsage) {
       {"alarm off", &alarm_character, 0, ""},
       {"alarm", &alarm_character, 0, "usage:  alarm on|off\n"},
       {"alarm on", &alarm_character, 7, ""},
-      {"batch on", &batch_mode, 1, ""},
-      {"batch yes", &batch_mode, 1, "usage:  batch on|off\n"},
-      {"batch off", &batch_mode, 0, ""},
+      {"batch on", &modes.batch_mode, 1, ""},
+      {"batch yes", &modes.batch_mode, 1, "usage:  batch on|off\n"},
+      {"batch off", &modes.batch_mode, 0, ""},
       {"swindle off", &swindle_mode, 0, ""},
       {"swindle", &swindle_mode, 0, "usage:  swindle on|off\n"},
       {"swindle on", &swindle_mode, 1, ""},
-      {"speech off", &speech, 0, "Audio output disabled\n"},
-      {"speech maybe", &speech, 0, "Audio output disabled\n"},
-      {"speech", &speech, 0, "usage:  speech on|off\n"},
+      {"speech off", &modes.speech, 0, "Audio output disabled\n"},
+      {"speech maybe", &modes.speech, 0, "Audio output disabled\n"},
+      {"speech", &modes.speech, 0, "usage:  speech on|off\n"},
       {"output long", &long_algebraic, 1, "output moves in long algebraic format\n"},
       {"output wide", &long_algebraic, 1,
        "usage:  output long|short\noutput moves in long algebraic format\n"},
@@ -198,9 +198,9 @@ TEST_F(Settings, OnOffRowsAndTheirUsage) {
   }
   // "beep" is a command only for an interface.
   EXPECT_EQ(RunCaptured("beep").result, kNotCommand);
-  xboard_mode = 1;
+  modes.xboard_mode = 1;
   EXPECT_EQ(RunCaptured("beep").result, kCommandDone);
-  xboard_mode = 0;
+  modes.xboard_mode = 0;
 }
 
 TEST_F(Settings, Extensions) {
@@ -306,7 +306,7 @@ TEST_F(Settings, NoiseAndThreadSettings) {
 
 TEST_F(Settings, Modes) {
   EXPECT_EQ(Output("mode match"), "normal mode.\n");
-  EXPECT_EQ(tournament_mode, 0);
+  EXPECT_EQ(modes.tournament_mode, 0);
   EXPECT_FLOAT_EQ(book_weight_learn, 1.0f);
   EXPECT_FLOAT_EQ(book_weight_freq, 0.2f);
   EXPECT_FLOAT_EQ(book_weight_cap, 0.1f);
@@ -315,11 +315,11 @@ TEST_F(Settings, Modes) {
             "use 'settc' command if a game is restarted after ostrak\n"
             "has been terminated for any reason.\n"
             "tournament mode.\n");
-  EXPECT_EQ(tournament_mode, 1);
+  EXPECT_EQ(modes.tournament_mode, 1);
   EXPECT_EQ(Output("mode"), "tournament mode.\n");
   // "mode" compares whole words; another word means normal mode.
   EXPECT_EQ(Output("mode tourn"), "usage:  mode normal|tournament\nnormal mode.\n");
-  EXPECT_EQ(tournament_mode, 0);
+  EXPECT_EQ(modes.tournament_mode, 0);
   EXPECT_FLOAT_EQ(book_weight_freq, 1.0f);
   EXPECT_FLOAT_EQ(book_weight_cap, 0.7f);
   EXPECT_FLOAT_EQ(book_weight_eval, 0.5f);

@@ -11,11 +11,11 @@
 #include <regex>
 #include <string>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/process.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "support/engine.h"
 
@@ -29,13 +29,12 @@ class TestSuite : public testing::Test {
  protected:
   void SetUp() override {
     if (!transposition_table) AllocateHashTable(65536);
-    xboard_mode = 0;
-    batch_mode = 1;  // the searches never wait for input
+    ResetGameModes();
+    ResetSearchLimits();
+    modes.batch_mode = 1;  // the searches never wait for input
     shared->thinking = shared->pondering = 0;
     shared->display_mask = 0xcff;
     shared->search_time = 0;
-    search_depth_limit = 0;
-    search_node_limit = 0;
     exitcnt = 99;
     kept_history = history_file;
     history_file = std::tmpfile();
@@ -45,13 +44,13 @@ class TestSuite : public testing::Test {
   void TearDown() override {
     std::fclose(history_file);
     history_file = kept_history;
-    batch_mode = 0;
-    search_depth_limit = 0;
+    modes.batch_mode = 0;
+    limits.search_depth_limit = 0;
     solution_count = 0;
     avoid_solutions = 0;
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
     std::system(("rm -rf '" + directory + "'").c_str());
   }

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/process.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "support/engine.h"
 
 namespace {
@@ -30,17 +30,17 @@ class Perft : public testing::Test {
     shared->display_mask = 0xcff;
     saved_history = history_file;
     history_file = std::tmpfile();
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
   }
   void TearDown() override {
     std::fclose(history_file);
     history_file = saved_history;
-    start_fen[0] = '\0';
+    game.start_fen[0] = '\0';
     SetInitialPosition(&shared->block[0]->ply_state[0]);
-    wtm = 1;
+    game.wtm = 1;
     shared->move_number = 1;
   }
 
@@ -114,7 +114,7 @@ TEST_F(Perft, LeavesThePositionAsItWas) {
   EXPECT_EQ(std::memcmp(&shared->block[0]->pos, &before, sizeof before), 0);
   EXPECT_EQ(shared->block[0]->ply_state[0].castle_white, state.castle_white);
   EXPECT_EQ(shared->block[0]->ply_state[0].enpassant, state.enpassant);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
 }
 
 TEST_F(Perft, DepthsItRefuses) {

@@ -39,13 +39,13 @@ class EvaluateTest : public testing::Test {
     block->ply_state[1] = block->ply_state[0];
     block->ply_state[1].rule_50 = static_cast<uint8_t>(rule_50);
     block->pawn_entry = PawnHashEntry{};
-    shared->root_wtm = wtm;
+    shared->root_wtm = game.wtm;
     return block;
   }
 
   static int Evaluate(const std::string& fen, int rule_50 = 0) {
     SearchBlock* block = Load(fen, rule_50);
-    return ScorePosition(block, 1, wtm, -99999, 99999);
+    return ScorePosition(block, 1, game.wtm, -99999, 99999);
   }
 };
 
@@ -301,7 +301,7 @@ TEST_F(EvaluateTest, Development) {
 // Runs the whole evaluation so that the pawn entry and the working fields
 // are current, then clears the tropism sums for a direct call.
 SearchBlock* Prepared(SearchBlock* block) {
-  ScorePosition(block, 1, wtm, -99999, 99999);
+  ScorePosition(block, 1, game.wtm, -99999, 99999);
   block->white_tropism = 0;
   block->black_tropism = 0;
   return block;

@@ -38,13 +38,13 @@ void CheckToStderr() {
 }
 
 Move Legal(const char* text) {
-  return ParseMoveText(Root(), text, 0, wtm, 1, 0);
+  return ParseMoveText(Root(), text, 0, game.wtm, 1, 0);
 }
 
 class ConsistencyTest : public testing::Test {
  protected:
   void SetUp() override {
-    start_fen[0] = 0;
+    game.start_fen[0] = 0;
     SetInitialPosition(&Root()->ply_state[0]);
   }
 };
@@ -59,8 +59,8 @@ TEST_F(ConsistencyTest, PositionsReachedByPlayPassSilently) {
     SCOPED_TRACE(text);
     Move move = Legal(text);
     ASSERT_NE(move, 0u);
-    ApplyGameMove(Root(), move, wtm);
-    wtm = !wtm;
+    ApplyGameMove(Root(), move, ::game.wtm);
+    ::game.wtm = !::game.wtm;
     EXPECT_EQ(CheckCapturing(), "");
   }
 }

@@ -50,7 +50,7 @@ bool IsInitialPosition() {
   }
   for (int s = 16; s < 48; s++)
     if (p.board[s]) return false;
-  return wtm == 1 && p.hash_key == kStartKey && State().castle_white == 3 &&
+  return game.wtm == 1 && p.hash_key == kStartKey && State().castle_white == 3 &&
          State().castle_black == 3 && State().enpassant == 0;
 }
 
@@ -84,10 +84,10 @@ void ExpectSoundPosition() {
 class FenTest : public testing::Test {
  protected:
   void SetUp() override {
-    start_fen[0] = 0;
+    game.start_fen[0] = 0;
     SetUpFen(kStart);
   }
-  void TearDown() override { start_fen[0] = 0; }
+  void TearDown() override { game.start_fen[0] = 0; }
 };
 
 TEST_F(FenTest, StandardStartSetsTheInitialPosition) {
@@ -120,7 +120,7 @@ TEST_F(FenTest, LegalPositionsAreAccepted) {
     std::string out = SetUpCapturing(c.fen);
     EXPECT_EQ(out, "");
     EXPECT_FALSE(IsInitialPosition());
-    EXPECT_EQ(wtm, c.side);
+    EXPECT_EQ(game.wtm, c.side);
     EXPECT_EQ(State().castle_white, c.castle_white);
     EXPECT_EQ(State().castle_black, c.castle_black);
     EXPECT_EQ(State().enpassant, 0);
@@ -147,7 +147,7 @@ TEST_F(FenTest, SuitePositionsAreAcceptedSilently) {
         (castling.find('k') != std::string::npos) | (castling.find('q') != std::string::npos) << 1;
     EXPECT_EQ(State().castle_white, white);
     EXPECT_EQ(State().castle_black, black);
-    EXPECT_EQ(wtm, fen[fen.find(' ') + 1] == 'w');
+    EXPECT_EQ(game.wtm, fen[fen.find(' ') + 1] == 'w');
     ExpectSoundPosition();
     count++;
   }
@@ -216,7 +216,7 @@ TEST_F(FenTest, OverfullRankLeavesThePositionAlone) {
     SCOPED_TRACE(fen);
     EXPECT_EQ(SetUpCapturing(fen), "more than 8 squares on one rank\n");
     EXPECT_EQ(Root()->pos.hash_key, key);
-    EXPECT_EQ(wtm, 1);
+    EXPECT_EQ(game.wtm, 1);
     EXPECT_EQ(State().castle_white, 1);
   }
 }
@@ -291,7 +291,7 @@ TEST_F(FenTest, SetUpKeyEqualsKeyReachedByPlay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.after);
     SetUpFen(c.before);
-    int side = wtm;
+    int side = game.wtm;
     int from = Sq(c.move), to = Sq(c.move + 2);
     ApplyMove(Root(), 0, PackMove(from, to, kPawn), side);
     uint64_t played = Root()->pos.hash_key;
@@ -327,9 +327,9 @@ TEST_F(FenTest, SuccessResetsGameMemoryUnlessFromStartText) {
   shared->history[1][5] = 7;
   shared->history_tried[0][9] = 3;
   Root()->killers[2][0] = 1234;
-  last_pv.pathl = 5;
-  last_pv.path_depth = 4;
-  last_mate_value = 32000;
+  game.last_pv.pathl = 5;
+  game.last_pv.path_depth = 4;
+  game.last_mate_value = 32000;
   shared->moves_out_of_book = 6;
   Root()->rep_index = 3;
   Root()->ply_state[0].rule_50 = 20;
@@ -337,19 +337,19 @@ TEST_F(FenTest, SuccessResetsGameMemoryUnlessFromStartText) {
   EXPECT_EQ(shared->history[1][5], 0u);
   EXPECT_EQ(shared->history_tried[0][9], 1u);
   EXPECT_EQ(Root()->killers[2][0], 0u);
-  EXPECT_EQ(last_pv.pathl, 0);
-  EXPECT_EQ(last_pv.path_depth, 0);
-  EXPECT_EQ(last_mate_value, 0);
+  EXPECT_EQ(game.last_pv.pathl, 0);
+  EXPECT_EQ(game.last_pv.path_depth, 0);
+  EXPECT_EQ(game.last_mate_value, 0);
   EXPECT_EQ(shared->moves_out_of_book, 0);
   EXPECT_EQ(Root()->rep_index, 0);
   EXPECT_EQ(Root()->repetition_list[0], Root()->pos.hash_key);
   EXPECT_EQ(State().rule_50, 0);
 
   shared->history[1][5] = 7;
-  std::strcpy(start_fen, "4k3/8/8/8/8/8/8/R3K3 b Q -");
+  std::strcpy(game.start_fen, "4k3/8/8/8/8/8/8/R3K3 b Q -");
   SetInitialPosition(&State());
   EXPECT_EQ(shared->history[1][5], 7u);
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(State().castle_white, 2);
   EXPECT_EQ(Root()->pos.board[0], kRook);
   shared->history[1][5] = 0;
@@ -362,7 +362,7 @@ TEST_F(FenTest, BadStartTextFallsBackOnce) {
                            "4k3/8/8/8/8/8/8/4K3 w KQkq -"}) {
     SCOPED_TRACE(text);
     SetUpFen("4k3/8/8/8/8/8/8/4K2R b K -");
-    std::strcpy(start_fen, text);
+    std::strcpy(game.start_fen, text);
     std::fflush(stdout);
     testing::internal::CaptureStdout();
     SetInitialPosition(&State());
@@ -370,17 +370,17 @@ TEST_F(FenTest, BadStartTextFallsBackOnce) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(kFallback), std::string::npos);
     EXPECT_TRUE(IsInitialPosition());
-    EXPECT_EQ(start_fen[0], 0);
+    EXPECT_EQ(game.start_fen[0], 0);
   }
 }
 
 // A failed set-up outside the start text uses the normal initial position,
 // not the game's start text, and keeps that text.
 TEST_F(FenTest, FailedSetUpUsesNormalStartAndKeepsStartText) {
-  std::strcpy(start_fen, "4k3/8/8/8/8/8/8/4K2R w K -");
+  std::strcpy(game.start_fen, "4k3/8/8/8/8/8/8/4K2R w K -");
   SetUpCapturing("8/8/8/8/8/8/8/8 w - -");
   EXPECT_TRUE(IsInitialPosition());
-  EXPECT_STREQ(start_fen, "4k3/8/8/8/8/8/8/4K2R w K -");
+  EXPECT_STREQ(game.start_fen, "4k3/8/8/8/8/8/8/4K2R w K -");
 }
 
 // Random and truncated texts never crash and always leave a sound position:

@@ -19,7 +19,7 @@ SearchBlock* Root() {
 }
 
 void StandardStart() {
-  start_fen[0] = 0;
+  game.start_fen[0] = 0;
   SetInitialPosition(&Root()->ply_state[0]);
 }
 
@@ -93,7 +93,7 @@ TEST(InitialPosition, KeysCountsAndKings) {
   EXPECT_EQ(pos.material_evaluation, 0);
   EXPECT_EQ(pos.white_king, 4);
   EXPECT_EQ(pos.black_king, 60);
-  EXPECT_EQ(wtm, 1);
+  EXPECT_EQ(game.wtm, 1);
   EXPECT_EQ(state.enpassant, 0);
   EXPECT_EQ(state.castle_white, 3);
   EXPECT_EQ(state.castle_black, 3);
@@ -217,10 +217,10 @@ TEST(RebuildPosition, MissingKingAddsNoSquare) {
 }
 
 TEST(InitialPosition, StartTextIsSetUpFromFen) {
-  std::strcpy(start_fen, "4k3/8/8/8/8/8/8/4K2R b K -");
+  std::strcpy(game.start_fen, "4k3/8/8/8/8/8/8/4K2R b K -");
   SetInitialPosition(&Root()->ply_state[0]);
   const Position& pos = Root()->pos;
-  EXPECT_EQ(wtm, 0);
+  EXPECT_EQ(game.wtm, 0);
   EXPECT_EQ(pos.TotalPieces, 3);
   EXPECT_EQ(pos.w_rook, set_mask[Sq("h1")]);
   EXPECT_EQ(Root()->ply_state[0].castle_white, 1);

@@ -28,14 +28,14 @@ int Sq(const char* name) {
 // The legal moves of the side to move at ply 0.
 std::vector<Move> LegalMoves() {
   Move list[512];
-  Move* end = GenerateCaptureMoves(Root(), 0, wtm, list);
-  end = GenerateQuietMoves(Root(), 0, wtm, end);
+  Move* end = GenerateCaptureMoves(Root(), 0, game.wtm, list);
+  end = GenerateQuietMoves(Root(), 0, game.wtm, end);
   std::vector<Move> legal;
   for (Move* m = list; m < end; m++) {
-    ApplyMove(Root(), 0, *m, wtm);
-    int king = wtm ? Root()->pos.white_king : Root()->pos.black_king;
-    if (!IsSquareAttacked(Root(), king, !wtm)) legal.push_back(*m);
-    RetractMove(Root(), 0, *m, wtm);
+    ApplyMove(Root(), 0, *m, game.wtm);
+    int king = game.wtm ? Root()->pos.white_king : Root()->pos.black_king;
+    if (!IsSquareAttacked(Root(), king, !game.wtm)) legal.push_back(*m);
+    RetractMove(Root(), 0, *m, game.wtm);
   }
   return legal;
 }
@@ -48,11 +48,11 @@ Move Find(const char* from, const char* to, int promotion = 0) {
 }
 
 std::string Format(Move move) {
-  return FormatMoveText(Root(), move, 0, wtm);
+  return FormatMoveText(Root(), move, 0, game.wtm);
 }
 
 Move Parse(const char* text, int silent = 1) {
-  return ParseMoveText(Root(), text, 0, wtm, silent, 0);
+  return ParseMoveText(Root(), text, 0, game.wtm, silent, 0);
 }
 
 // Parses loudly and returns what was printed.
@@ -73,7 +73,7 @@ std::string PositionText() {
 class MoveTextTest : public testing::Test {
  protected:
   void SetUp() override {
-    start_fen[0] = 0;
+    game.start_fen[0] = 0;
     long_algebraic = 0;
     SetUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   }
@@ -135,7 +135,7 @@ TEST_F(MoveTextTest, LongFormKeepsCheckMarks) {
   SetUpFen("6k1/5ppp/8/8/8/8/8/R3K3 w Q -");
   EXPECT_EQ(Format(Find("a1", "a8")), "Ra1a8#");
   EXPECT_EQ(Format(Find("e1", "c1")), "O-O-O");
-  EXPECT_STREQ(FormatMoveText(Root(), 0, 0, wtm), "null");
+  EXPECT_STREQ(FormatMoveText(Root(), 0, 0, game.wtm), "null");
 }
 
 TEST_F(MoveTextTest, ReaderAcceptsTheListedForms) {
@@ -164,7 +164,7 @@ TEST_F(MoveTextTest, CastlingTexts) {
     EXPECT_EQ(Parse(text), short_castle) << text;
   for (const char* text : {"O-O-O", "o-o-o", "0-0-0", "O-O-O+", "0-0-0+", "e1c1", "Kc1"})
     EXPECT_EQ(Parse(text), long_castle) << text;
-  wtm = 0;
+  game.wtm = 0;
   EXPECT_EQ(Parse("O-O"), PackMove(Sq("e8"), Sq("g8"), kKing));
   EXPECT_EQ(Parse("O-O-O"), PackMove(Sq("e8"), Sq("c8"), kKing));
 }
@@ -200,9 +200,9 @@ TEST_F(MoveTextTest, CheckAndPromotionRequirements) {
   EXPECT_EQ(Parse("e2e4+"), 0u);
   EXPECT_EQ(Parse("e2e4"), Find("e2", "e4"));
   EXPECT_EQ(Parse("e2e4 "), Find("e2", "e4"));
-  EXPECT_EQ(ParseCoordinateMove(Root(), "e2e4", 0, wtm, 1, 0), Find("e2", "e4"));
-  EXPECT_EQ(ParseCoordinateMove(Root(), "", 0, wtm, 1, 0), 0u);
-  EXPECT_EQ(ParseCoordinateMove(Root(), "e2", 0, wtm, 1, 0), 0u);
+  EXPECT_EQ(ParseCoordinateMove(Root(), "e2e4", 0, game.wtm, 1, 0), Find("e2", "e4"));
+  EXPECT_EQ(ParseCoordinateMove(Root(), "", 0, game.wtm, 1, 0), 0u);
+  EXPECT_EQ(ParseCoordinateMove(Root(), "e2", 0, game.wtm, 1, 0), 0u);
 }
 
 TEST_F(MoveTextTest, MessagesAndSilence) {
@@ -224,9 +224,9 @@ TEST_F(MoveTextTest, MessagesAndSilence) {
   testing::internal::CaptureStdout();
   for (const char* text : {"Nf", "Nf3", "Qh5", "e2e5", "x", "", "O-O"})
     EXPECT_EQ(Parse(text, 1), 0u) << text;
-  EXPECT_EQ(ParseMovePiece(Root(), "Nf5", 0, wtm), kKnight);
-  EXPECT_EQ(ParseMovePiece(Root(), "Nf3", 0, wtm), 0);
-  EXPECT_EQ(ParseMovePiece(Root(), "Ke2", 0, wtm), kKing);
+  EXPECT_EQ(ParseMovePiece(Root(), "Nf5", 0, game.wtm), kKnight);
+  EXPECT_EQ(ParseMovePiece(Root(), "Nf3", 0, game.wtm), 0);
+  EXPECT_EQ(ParseMovePiece(Root(), "Ke2", 0, game.wtm), kKing);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
@@ -235,28 +235,28 @@ TEST_F(MoveTextTest, MessagesAndSilence) {
 // whether or not it names a move.
 TEST_F(MoveTextTest, CallersTextIsCutAtTheMarks) {
   char good[] = "Nf3!?";
-  EXPECT_EQ(ParseMoveText(Root(), good, 0, wtm, 1, 0), Find("g1", "f3"));
+  EXPECT_EQ(ParseMoveText(Root(), good, 0, game.wtm, 1, 0), Find("g1", "f3"));
   EXPECT_STREQ(good, "Nf3");
   char bad[] = "Nf6?!";
-  EXPECT_EQ(ParseMoveText(Root(), bad, 0, wtm, 1, 0), 0u);
+  EXPECT_EQ(ParseMoveText(Root(), bad, 0, game.wtm, 1, 0), 0u);
   EXPECT_STREQ(bad, "Nf6");
   char plain[] = "e4";
-  EXPECT_EQ(ParseMoveText(Root(), plain, 0, wtm, 1, 0), Find("e2", "e4"));
+  EXPECT_EQ(ParseMoveText(Root(), plain, 0, game.wtm, 1, 0), Find("e2", "e4"));
   EXPECT_STREQ(plain, "e4");
 }
 
 // Moves matched against the opponent's saved replies instead of generated moves.
 TEST_F(MoveTextTest, ReadsAgainstSavedReplies) {
-  ponder_reply_count = 3;
-  ponder_replies[0] = PackMove(Sq("e7"), Sq("e5"), kPawn);
-  ponder_replies[1] = 0;  // an illegal reply
-  ponder_replies[2] = PackMove(Sq("g8"), Sq("f6"), kKnight);
-  EXPECT_EQ(ParseMoveText(Root(), "e5", 0, 0, 1, 1), ponder_replies[0]);
-  EXPECT_EQ(ParseMoveText(Root(), "Nf6", 0, 0, 1, 1), ponder_replies[2]);
-  EXPECT_EQ(ParseMoveText(Root(), "g8f6", 0, 0, 1, 1), ponder_replies[2]);
+  game.ponder_reply_count = 3;
+  game.ponder_replies[0] = PackMove(Sq("e7"), Sq("e5"), kPawn);
+  game.ponder_replies[1] = 0;  // an illegal reply
+  game.ponder_replies[2] = PackMove(Sq("g8"), Sq("f6"), kKnight);
+  EXPECT_EQ(ParseMoveText(Root(), "e5", 0, 0, 1, 1), game.ponder_replies[0]);
+  EXPECT_EQ(ParseMoveText(Root(), "Nf6", 0, 0, 1, 1), game.ponder_replies[2]);
+  EXPECT_EQ(ParseMoveText(Root(), "g8f6", 0, 0, 1, 1), game.ponder_replies[2]);
   EXPECT_EQ(ParseMoveText(Root(), "d5", 0, 0, 1, 1), 0u);
   EXPECT_EQ(ParseMoveText(Root(), "a1a1", 0, 0, 1, 1), 0u);
-  ponder_reply_count = 0;
+  game.ponder_reply_count = 0;
 }
 
 // Every legal move of many positions, and of the positions one move further,
@@ -277,8 +277,8 @@ TEST_F(MoveTextTest, EveryLegalMoveRoundTrips) {
       std::vector<Move> first = deeper ? LegalMoves() : std::vector<Move>{0};
       for (Move lead : first) {
         if (lead) {
-          ApplyGameMove(Root(), lead, wtm);
-          wtm = !wtm;
+          ApplyGameMove(Root(), lead, game.wtm);
+          game.wtm = !game.wtm;
         }
         std::string before = PositionText();
         for (Move move : LegalMoves()) {
@@ -328,12 +328,12 @@ TEST_F(MoveTextTest, RandomTextsNeverCorruptThePosition) {
       for (size_t n = 0; n < text.size(); n++) texts.push_back(text.substr(0, n));
     }
     for (const std::string& text : texts) {
-      Move move = ParseMoveText(Root(), text.c_str(), 0, wtm, random() % 2, 0);
+      Move move = ParseMoveText(Root(), text.c_str(), 0, game.wtm, random() % 2, 0);
       if (move) {
         EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << text;
       }
-      ParseCoordinateMove(Root(), text.c_str(), 0, wtm, 1, 0);
-      ParseMovePiece(Root(), text.c_str(), 0, wtm);
+      ParseCoordinateMove(Root(), text.c_str(), 0, game.wtm, 1, 0);
+      ParseMovePiece(Root(), text.c_str(), 0, game.wtm);
     }
     EXPECT_EQ(PositionText(), before);
   }

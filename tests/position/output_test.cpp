@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "core/records.h"
 #include "driver/game.h"
 #include "position/position.h"
-#include "search/records.h"
 
 namespace {
 

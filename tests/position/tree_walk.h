@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "position/init.h"
 #include "position/position.h"
-#include "search/records.h"
 #include "support/engine.h"
 
 namespace tree_walk {

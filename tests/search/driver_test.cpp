@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/game.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "search/search_fixture.h"
 
@@ -28,7 +28,7 @@ class DeepenSearchTest : public testing::Test {
   // position, whose set-up empties it).
   int Search(const std::string& fen, const PrincipalVariation* resume = nullptr) {
     side = SetUpRoot(fen);
-    if (resume) last_pv = *resume;
+    if (resume) game.last_pv = *resume;
     testing::internal::CaptureStdout();
     int value = DeepenSearch(side, 1, 0);
     output = testing::internal::GetCapturedStdout();
@@ -57,7 +57,7 @@ const MateCase kMates[] = {
 TEST_F(DeepenSearchTest, FindsForcedMatesWithTheExactScore) {
   for (const MateCase& mate : kMates) {
     ResetDriverState();
-    search_depth_limit = 14;
+    limits.search_depth_limit = 14;
     const int value = Search(mate.fen);
     const int expected = 32768 - 2 * mate.moves;
     EXPECT_EQ(value, expected) << mate.fen;
@@ -101,7 +101,7 @@ TEST_F(DeepenSearchTest, NoLegalMoveReturnsMatedOrDrawValue) {
 }
 
 TEST_F(DeepenSearchTest, DepthLimitAndResumedFirstIteration) {
-  search_depth_limit = 3;
+  limits.search_depth_limit = 3;
   Search("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   EXPECT_EQ(shared->iteration_depth, 3);
   EXPECT_NE(output.find("variation (1)\n"), std::string::npos);
@@ -114,24 +114,24 @@ TEST_F(DeepenSearchTest, DepthLimitAndResumedFirstIteration) {
   // A line of depth 7 resumes at iteration 8, but never past the limit.
   PrincipalVariation resume = line;
   resume.path_depth = 7;
-  search_depth_limit = 8;
+  limits.search_depth_limit = 8;
   Search("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", &resume);
   EXPECT_NE(output.find("variation (8)\n"), std::string::npos) << output;
   EXPECT_EQ(shared->iteration_depth, 8);
 
-  search_depth_limit = 4;
+  limits.search_depth_limit = 4;
   Search("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", &resume);
   EXPECT_NE(output.find("variation (4)\n"), std::string::npos) << output;
   EXPECT_EQ(shared->iteration_depth, 4);
 }
 
 TEST_F(DeepenSearchTest, NodeLimitEndsTheSearch) {
-  search_node_limit = 50000;
+  limits.search_node_limit = 50000;
   shared->nodes_between_checks = 1000;
   Search("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  EXPECT_GE(Root()->nodes_searched, search_node_limit);
+  EXPECT_GE(Root()->nodes_searched, limits.search_node_limit);
   // The check comes at most one check interval after the limit.
-  EXPECT_LE(Root()->nodes_searched, search_node_limit + 3000000u);
+  EXPECT_LE(Root()->nodes_searched, limits.search_node_limit + 3000000u);
   EXPECT_LT(shared->iteration_depth, 60);
   EXPECT_GE(line.pathl, 1);
 }
@@ -157,7 +157,7 @@ TEST_F(DeepenSearchTest, FixedTimeChecksAtLeastTwentyTimesWithinIt) {
   shared->nps_last = 3000000;
   shared->search_time = 500;
   shared->thinking = 1;
-  search_depth_limit = 4;
+  limits.search_depth_limit = 4;
   Search("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   EXPECT_EQ(shared->iteration_depth, 4);
   // Iterations of under a tenth of a second count 1,000,000 nodes per
@@ -278,16 +278,16 @@ TEST_F(DeepenSearchTest, RestrictedRootMoveSearchesOnlyThatMove) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   SetUpRoot(fen);
   const Move only = MoveOf("a3", 1, 1);
-  restricted_root_move = only;
-  search_depth_limit = 4;
+  limits.restricted_root_move = only;
+  limits.search_depth_limit = 4;
   Search(fen);
   ASSERT_GE(line.pathl, 1);
   EXPECT_EQ(line.path[1], only);
-  EXPECT_EQ(restricted_root_move, 0u);  // cleared at the end of the search
+  EXPECT_EQ(limits.restricted_root_move, 0u);  // cleared at the end of the search
 
   // A negative value excludes the move.
   const Move best = MoveOf("Bb5", 1, 1);
-  restricted_root_move = static_cast<Move>(-static_cast<int32_t>(best));
+  limits.restricted_root_move = static_cast<Move>(-static_cast<int32_t>(best));
   Search(fen);
   ASSERT_GE(line.pathl, 1);
   EXPECT_NE(line.path[1], best);
@@ -296,7 +296,7 @@ TEST_F(DeepenSearchTest, RestrictedRootMoveSearchesOnlyThatMove) {
 TEST_F(DeepenSearchTest, StatisticsLinesWithAZeroPawnValue) {
   // White is a knight up: 300 centipawns of material.
   const char* fen = "4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1";
-  search_depth_limit = 2;
+  limits.search_depth_limit = 2;
   Search(fen);
   EXPECT_NE(output.find("  mat=3  n="), std::string::npos) << output;
   EXPECT_NE(output.find("              ext-> check="), std::string::npos);

@@ -71,8 +71,8 @@ class RootListTest : public testing::Test {
   void SetUp() override {
     ResetSearchTables();
     shared->iteration_depth = 1;
-    last_pv.pathl = 0;
-    last_opponent_move = 0;
+    game.last_pv.pathl = 0;
+    game.last_opponent_move = 0;
   }
 };
 
@@ -103,12 +103,12 @@ TEST_F(RootListTest, HoldsExactlyTheLegalMoves) {
 TEST_F(RootListTest, PreviousBestMoveComesFirst) {
   int side = SetUpRoot("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   Move a3 = MoveOf("a3", 1, side);
-  last_pv.pathl = 1;
-  last_pv.path[1] = a3;
+  game.last_pv.pathl = 1;
+  game.last_pv.path[1] = a3;
   PrepareRootMoves(side);
   EXPECT_EQ(shared->root_moves[0].move, a3);
   // A line that holds no move of its own does not count.
-  last_pv.pathl = 0;
+  game.last_pv.pathl = 0;
   PrepareRootMoves(side);
   EXPECT_NE(shared->root_moves[0].move, a3);
 }
@@ -134,13 +134,13 @@ TEST_F(RootListTest, ClearRecaptureIsAnEasyMove) {
   // Black's knight has just taken on d4; only the c-pawn can take it back.
   const char* fen = "4k3/p7/8/8/3n4/2P5/6PP/4K3 w - - 0 1";
   int side = SetUpRoot(fen);
-  last_opponent_move = PackMove(42, 27, kKnight, kPawn);  // Nc6xd4
+  game.last_opponent_move = PackMove(42, 27, kKnight, kPawn);  // Nc6xd4
   PrepareRootMoves(side);
   EXPECT_EQ(shared->root_moves[0].move, MoveOf("cxd4", 1, side));
   EXPECT_EQ(shared->easy_move, 1);
   // The same position after a king move: the capture is no recapture, and a
   // best score of a pawn or more is not easy.
-  last_opponent_move = PackMove(59, 60, kKing);
+  game.last_opponent_move = PackMove(59, 60, kKing);
   PrepareRootMoves(side);
   EXPECT_EQ(shared->easy_move, 0);
 }

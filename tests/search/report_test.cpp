@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/game.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "search/search_fixture.h"
 
@@ -22,11 +22,7 @@ class SearchReportTest : public testing::Test {
   static void Reset() {
     ResetGameDefaults();
     ResetSearchTables();
-    post = 0;
-    kibitz_level = 0;
-    server_channel = 0;
-    server_channel_title[0] = 0;
-    ics_mode = 0;
+    ResetGameModes();
     shared->root_move_count = 0;
     shared->noise_level = 0;
     shared->iteration_depth = 3;
@@ -111,7 +107,7 @@ TEST_F(SearchReportTest, NoiseLevelHidesTheLineButKeepsTheText) {
   PrincipalVariation pv = Line(white, {"d4", "d5"});
   shared->noise_level = 1000000;
   shared->noise_passed = 0;
-  post = 1;
+  modes.post = 1;
   EXPECT_EQ(Show(5, white, 25, pv), "");
   EXPECT_STREQ(shared->report_text, " 1. d4 d5");
 }
@@ -199,7 +195,7 @@ TEST_F(SearchReportTest, XboardThinkingLine) {
       {5, 1, 45, 10, " e4", 1, 1, ""},
   };
   for (const ThinkingCase& c : cases) {
-    post = c.post_on;
+    modes.post = c.post_on;
     shared->puzzling = c.puzzling;
     testing::internal::CaptureStdout();
     PostSearchReport(c.kind, c.wtm, 7, 123, c.value, c.nodes, 0, c.text);
@@ -233,10 +229,10 @@ TEST_F(SearchReportTest, ChessServerLines) {
       {6, 5, 0, 0, "", 6000, 0, ""},
   };
   for (const ServerCase& c : cases) {
-    kibitz_level = c.level;
-    ics_mode = c.ics;
-    server_channel = c.channel;
-    std::snprintf(server_channel_title, sizeof server_channel_title, "%s", c.title);
+    modes.kibitz_level = c.level;
+    modes.ics_mode = c.ics;
+    modes.server_channel = c.channel;
+    std::snprintf(modes.server_channel_title, sizeof modes.server_channel_title, "%s", c.title);
     testing::internal::CaptureStdout();
     PostSearchReport(c.kind, 1, 7, 100, 3, c.nodes, c.hits, " e4 e5");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.kind << " " << c.level;

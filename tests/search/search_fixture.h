@@ -52,16 +52,9 @@ inline void ResetSearchTables() {
 inline void ResetSearchDriverState() {
   ResetGameDefaults();
   ResetSearchTables();
-  search_depth_limit = 0;
-  search_node_limit = 0;
-  restricted_root_move = 0;
-  last_pv = {};
-  last_value = 0;
-  last_mate_value = 0;
-  post = 0;
-  ponder = 1;
-  analyze_mode = 0;
-  annotating = 0;
+  ResetSearchLimits();
+  ResetGameState();
+  ResetGameModes();
   shared->noise_level = 0;
   shared->search_time = 0;
   shared->thinking = 0;

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/process.h"
 #include "platform/platform.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "search/search_fixture.h"
 
@@ -62,10 +62,10 @@ class ThreadsTest : public testing::Test {
   // One search of the position to the depth limit with this thread count.
   int Search(const std::string& fen, int threads, int depth) {
     shared->max_threads = threads;
-    search_depth_limit = depth;
+    limits.search_depth_limit = depth;
     ClearHashTables();
     ClearHistoryTables();
-    last_pv = {};
+    game.last_pv = {};
     side = SetUpRoot(fen);
     testing::internal::CaptureStdout();
     int value = DeepenSearch(side, 1, 0);

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "core/records.h"
 #include "driver/game.h"
-#include "search/records.h"
 #include "search/search.h"
 
 namespace {
@@ -64,17 +64,17 @@ class AllocateSearchTimeTest : public testing::TestWithParam<ClockCase> {
  protected:
   void SetUp() override {
     ResetGameDefaults();
-    ponder = 1;
+    modes.ponder = 1;
     usage_percent = 0;
-    tournament_mode = 0;
+    modes.tournament_mode = 0;
     shared->easy_move = 0;
     shared->search_time = 0;
   }
   void TearDown() override {
     ResetGameDefaults();
-    ponder = 1;
+    modes.ponder = 1;
     usage_percent = 0;
-    tournament_mode = 0;
+    modes.tournament_mode = 0;
   }
 };
 
@@ -89,7 +89,7 @@ TEST_P(AllocateSearchTimeTest, TargetAndAbsoluteLimit) {
   shared->secondary_moves = c.secondary_moves;
   shared->move_number = c.move_number;
   shared->moves_out_of_book = c.out_of_book;
-  ponder = c.ponder_on;
+  modes.ponder = c.ponder_on;
   usage_percent = c.usage;
   testing::internal::CaptureStdout();
   AllocateSearchTime(c.kind);
@@ -110,7 +110,7 @@ TEST_F(AllocateSearchTimeTest, TournamentModeAndComputerOpponentSkipBehindCuts) 
     shared->engine_clock = 900;
     shared->opponent_clock = 1600000;
     shared->moves_out_of_book = 5;
-    if (variant == 0) tournament_mode = 1;
+    if (variant == 0) modes.tournament_mode = 1;
     if (variant == 1) shared->computer_opponent = 1;
     testing::internal::CaptureStdout();
     AllocateSearchTime(1);

@@ -25,7 +25,7 @@ int SetUpFen(const std::string& fen) {
   std::vector<char*> args;
   for (auto& w : words) args.push_back(w.data());
   ParseFenPosition(&shared->block[0]->ply_state[0], static_cast<int>(args.size()), args.data(), 0);
-  return wtm;
+  return game.wtm;
 }
 
 std::string TestDataPath(const std::string& name) {

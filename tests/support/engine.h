@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/records.h"
 #include "driver/game.h"
 #include "position/position.h"
-#include "search/records.h"
 
 void SetUpEngineForTests();
 

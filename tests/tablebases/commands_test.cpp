@@ -25,7 +25,7 @@ const ScratchDirectory& PawnlessTables() {
 class TablebaseCommands : public testing::Test {
  protected:
   void SetUp() override {
-    xboard_mode = 0;
+    modes.xboard_mode = 0;
     shared->thinking = shared->pondering = 0;
     shared->display_mask = 0xcff;
     std::strcpy(saved_path, tablebase_path);

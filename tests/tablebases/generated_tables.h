@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "driver/game.h"
-#include "search/records.h"
 #include "tablebases/cache.h"
 #include "tablebases/catalogue.h"
 #include "tablebases/tablebases.h"

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "evaluation/pawn_entry.h"
-#include "position/position.h"
+#include "core/pawn_entry.h"
+#include "core/types.h"
 
 constexpr int kMaxRootMoves = 256;
 constexpr int kMaxThreads = 2;  // search threads in this build, the main thread included
@@ -206,6 +206,9 @@ struct SharedState {
 
 // The one process-wide record; block 0 is shared->block[0].
 extern SharedState* shared;
+
+// Raises the abort and quit flags and ends the process with the code.
+[[noreturn]] void StopSearchAndExit(int code);
 
 inline SearchBlock* RootBlock() {
   return shared->block[0];
