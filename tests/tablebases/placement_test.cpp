@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "tablebases/index/index_count.h"
+
 namespace {
 
 int Sq(const char* name) {
@@ -134,6 +136,30 @@ TEST_F(Placement, Totals) {
   };
   for (const Triple& t : triples)
     EXPECT_EQ(TriplePlacementTotal[t.variant][TripleSlot(t.i, t.j, t.k)], t.total);
+}
+
+// The entry counts take their totals from the same rules at compile time.
+TEST_F(Placement, TotalsAgreeWithTheEntryCountRules) {
+  using index_count::CountPlacementTotal;
+  for (int i = 0; i < kPlacementKinds; ++i) {
+    EXPECT_EQ(SinglePlacementTotal[kWithPawns][i], CountPlacementTotal(kWithPawns, 1, i, 0, 0));
+    if (i >= Knight) {
+      EXPECT_EQ(SinglePlacementTotal[kWithoutPawns][i],
+                CountPlacementTotal(kWithoutPawns, 1, i, 0, 0));
+    }
+    for (int j = i == FreePawn ? FreePawn : Pawn; j <= i; ++j) {
+      EXPECT_EQ(PairPlacementTotal[kWithPawns][PairSlot(i, j)],
+                CountPlacementTotal(kWithPawns, 2, i, j, 0));
+      for (int k = i == FreePawn ? FreePawn : Pawn; k <= j; ++k) {
+        EXPECT_EQ(TriplePlacementTotal[kWithPawns][TripleSlot(i, j, k)],
+                  CountPlacementTotal(kWithPawns, 3, i, j, k));
+        if (k >= Knight) {
+          EXPECT_EQ(TriplePlacementTotal[kWithoutPawns][TripleSlot(i, j, k)],
+                    CountPlacementTotal(kWithoutPawns, 3, i, j, k));
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Placement, BaseArrays) {
