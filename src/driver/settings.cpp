@@ -451,9 +451,10 @@ int CommandSelective(SearchBlock* block) {
     PrintMasked(kGeneralClass, "usage: selective min max\n");
   } else {
     // A negative reduction would make the null move search deeper than the
-    // node itself, and no search would ever end.
+    // node itself, and no search would ever end. -1 gives 0, null move off,
+    // as a saved personality writes it.
     int64_t min = 0, max = 0;
-    if (!ReadInteger(args[1], 0, kMaxPly, &min) || !ReadInteger(args[2], 0, kMaxPly, &max)) {
+    if (!ReadInteger(args[1], -1, kMaxPly, &min) || !ReadInteger(args[2], -1, kMaxPly, &max)) {
       PrintMasked(kGeneralClass, "usage: selective min max\n");
     } else {
       null_reduction_min = static_cast<int>(min) * 4 + 4;

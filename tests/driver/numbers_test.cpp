@@ -181,7 +181,7 @@ TEST_F(RefusedNumbers, EveryRowRefusesANumberItCannotUse) {
       {"mt -1", "ERROR.  threads out of range"},
       {"selective 999999999 1", "usage: selective min max\n"},
       {"selective -2 1", "usage: selective min max\n"},
-      {"selective 1 -1", "usage: selective min max\n"},
+      {"selective 1 -2", "usage: selective min max\n"},
       {"reduce value -8", "ERROR.  reduce value out of range"},
       {"reduce history 101", "ERROR.  reduce history out of range"},
       {"reduce mindepth 1e999", "ERROR.  reduce mindepth out of range"},
@@ -257,6 +257,8 @@ TEST_F(RefusedNumbers, NumbersAtTheEdgesOfTheRangesAreTaken) {
   Output("selective 0 64");
   EXPECT_EQ(null_reduction_min, 0);
   EXPECT_EQ(null_reduction_max, 260);
+  // A saved personality writes "selective -1 -1" for the null move off.
+  EXPECT_EQ(Output("selective -1 -1"), "null move disabled.\n");
   Output("selective 2 3");
   EXPECT_EQ(null_reduction_min, 12);
   EXPECT_EQ(null_reduction_max, 16);

@@ -279,6 +279,21 @@ TEST_F(Personality, SavedFileLoadsBackExactly) {
   for (int s = 0; s < 64; s++) EXPECT_EQ(black_king_pst_normal[s], king_pst_normal[s ^ 56]);
 }
 
+// The null move switched off is saved as "selective -1 -1" and loads back
+// as off, beside the refusal of reductions below 0.
+TEST_F(Personality, NullMoveOffLoadsBack) {
+  UseDirectory();
+  null_reduction_min = null_reduction_max = 0;
+  Output("personality save off");
+  EXPECT_NE(ReadWholeFile(directory + "/off.opf").find("\nselective             -1 -1\n"),
+            std::string::npos);
+  null_reduction_min = 12;
+  null_reduction_max = 16;
+  Output("personality load off.opf");
+  EXPECT_EQ(null_reduction_min, 0);
+  EXPECT_EQ(null_reduction_max, 0);
+}
+
 TEST_F(Personality, LoadedLinesAreData) {
   UseDirectory();
   std::string marker = directory + "/shell_ran";
