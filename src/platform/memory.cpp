@@ -1,6 +1,6 @@
 // Page memory straight from the kernel: anonymous mappings, zero-filled and
-// page-aligned. One extra page in front of each block keeps its size, so a
-// block is released with its address alone.
+// page-aligned, large blocks aligned to huge pages and backed by them where
+// the kernel agrees.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,19 +36,45 @@ uint64_t PlatformAvailableMemory() {
 
 namespace {
 
+// Blocks of at least this size start on a huge-page boundary and are offered
+// to the kernel for transparent huge pages: the transposition and pawn tables
+// are probed at random, and one TLB entry per 2 MiB saves most of the misses.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Each block is preceded by a header page that holds the mapping's start and
+// length, so that it is released with the block's address alone.
+struct BlockHeader {
+  void* base;
+  size_t length;
+};
+
 // The mapping of a block, or null with errno set.
 void* MapPages(size_t size) {
   const size_t page = PlatformPageSize();
-  // Round up to whole pages and add the header page; refuse sizes that wrap.
-  if (size > SIZE_MAX - 2 * page) {
+  // Round up to whole pages and add the header page and, for a large block,
+  // room to align it; refuse sizes that wrap.
+  if (size > SIZE_MAX - 2 * page - kHugePage) {
     errno = ENOMEM;
     return nullptr;
   }
-  size_t total = (size + page - 1) / page * page + page;
-  void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) return nullptr;
-  *static_cast<size_t*>(base) = total;
-  return static_cast<char*>(base) + page;
+  const size_t body = (size + page - 1) / page * page;
+  const bool huge = body >= kHugePage;
+  const size_t total = body + page + (huge ? kHugePage : 0);
+  void* mapping = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  char* block = static_cast<char*>(mapping) + page;
+  if (huge) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    block += (kHugePage - address % kHugePage) % kHugePage;
+#ifdef MADV_HUGEPAGE
+    // A kernel without transparent huge pages refuses; small pages serve then.
+    madvise(block, body / kHugePage * kHugePage, MADV_HUGEPAGE);
+#endif
+  }
+  BlockHeader* header = reinterpret_cast<BlockHeader*>(block - page);
+  header->base = mapping;
+  header->length = total;
+  return block;
 }
 
 }  // namespace
@@ -69,6 +95,7 @@ void* PlatformTryCommitPages(size_t size) {
 
 void PlatformReleasePages(void* address) {
   if (address == nullptr) return;
-  char* base = static_cast<char*>(address) - PlatformPageSize();
-  munmap(base, *reinterpret_cast<size_t*>(base));
+  const BlockHeader* header =
+      reinterpret_cast<const BlockHeader*>(static_cast<char*>(address) - PlatformPageSize());
+  munmap(header->base, header->length);
 }

@@ -78,6 +78,23 @@ TEST(PageMemory, BlocksAreZeroFilledAlignedAndWritable) {
   PlatformReleasePages(nullptr);
 }
 
+TEST(PageMemory, LargeBlocksStartOnAHugePageBoundary) {
+  // Blocks of 2 MiB and more can be backed by huge pages only when aligned;
+  // smaller ones keep the plain page alignment. Many rounds of allocation and
+  // release show that each release gives the whole mapping back.
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  const size_t sizes[] = {kHuge, kHuge + 1, (48u << 20) + 15};
+  for (int round = 0; round < 200; round++) {
+    for (size_t size : sizes) {
+      auto* p = static_cast<unsigned char*>(AllocatePages(size));
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % kHuge, 0u) << size;
+      p[0] = 1;
+      p[size - 1] = 1;
+      ReleasePages(p);
+    }
+  }
+}
+
 TEST(PageMemory, ReleasingOneBlockLeavesOthersIntact) {
   auto* keep = static_cast<unsigned char*>(AllocatePages(10000));
   std::memset(keep, 0x5a, 10000);
