@@ -62,7 +62,7 @@ void SaveNextPonderMove(SearchBlock* root, int side) {
     for (Move* m = moves; m < end && !legal; m++) {
       if (*m != next) continue;
       ApplyMove(root, 65, *m, side);
-      int king = side ? root->pos.white_king : root->pos.black_king;
+      int king = KingSquare(root->pos, side);
       legal = !IsSquareAttacked(root, king, !side);
       RetractMove(root, 65, *m, side);
     }

@@ -30,7 +30,7 @@ void CollectPonderReplies(SearchBlock* root, int wtm) {
   for (int i = 0; i < game.ponder_reply_count; i++) {
     const Move move = game.ponder_replies[i];
     ApplyMove(root, 65, move, wtm);
-    const int king = wtm ? root->pos.white_king : root->pos.black_king;
+    const int king = KingSquare(root->pos, wtm);
     const int exposed = IsSquareAttacked(root, king, !wtm);
     RetractMove(root, 65, move, wtm);
     if (exposed) game.ponder_replies[i] = 0;

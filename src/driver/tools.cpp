@@ -71,7 +71,7 @@ void CountPerftNodes(SearchBlock* block, int ply, int depth, int side) {
   for (Move* m = first; m < end; m++) {
     ApplyMove(block, ply, *m, side);
     if (depth == 1) {
-      int king = side ? block->pos.white_king : block->pos.black_king;
+      int king = KingSquare(block->pos, side);
       if (!IsSquareAttacked(block, king, !side)) perft_count++;
     } else {
       CountPerftNodes(block, ply + 1, depth - 1, !side);

@@ -51,10 +51,6 @@ int PromotionFromLetter(char c) {
   }
 }
 
-int KingSquare(const SearchBlock* block, int side) {
-  return side ? block->pos.white_king : block->pos.black_king;
-}
-
 // Copies the text into `out` (kTextSize bytes); false when it does not fit.
 bool CopyText(char* out, const char* text) {
   size_t length = strnlen(text, kTextSize);
@@ -87,8 +83,8 @@ int CollectCandidates(SearchBlock* block, int ply, int side, int use_replies, Mo
 // safe after it and, when asked, whether it checks the other king.
 bool TrialMoveFits(SearchBlock* block, Move move, int side, bool must_check) {
   ApplyMove(block, kTrialPly, move, side);
-  bool fits = !IsSquareAttacked(block, KingSquare(block, side), !side);
-  if (fits && must_check) fits = IsSquareAttacked(block, KingSquare(block, !side), side);
+  bool fits = !IsSquareAttacked(block, KingSquare(block->pos, side), !side);
+  if (fits && must_check) fits = IsSquareAttacked(block, KingSquare(block->pos, !side), side);
   RetractMove(block, kTrialPly, move, side);
   return fits;
 }
@@ -312,7 +308,7 @@ const char* FormatMoveText(SearchBlock* block, Move move, int ply, int wtm) {
   // Check mark.
   block->ply_state[kTrialPly] = block->ply_state[ply];
   ApplyMove(block, kTrialPly, move, wtm);
-  if (IsSquareAttacked(block, KingSquare(block, !wtm), wtm)) {
+  if (IsSquareAttacked(block, KingSquare(block->pos, !wtm), wtm)) {
     Move evasions[kCandidateSize];
     bool mate = GenerateEvasionMoves(block, kReplyPly, !wtm, evasions) == evasions;
     *end++ = mate ? '#' : '+';

@@ -7,6 +7,11 @@
 
 #include "core/types.h"
 
+// The square of side's king (side 1 White, 0 Black).
+inline int KingSquare(const Position& pos, int side) {
+  return side ? pos.white_king : pos.black_king;
+}
+
 // Start-up table builders, in the order start-up calls them.
 void InitializeZeroMasks();
 void ClearThreadLocks();

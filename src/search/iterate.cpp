@@ -28,10 +28,6 @@ constexpr int kLastIteration = 60;
 constexpr int kFailLowBits = kRootFailLow1 | kRootFailLow2 | kRootFailLow3;
 constexpr int kFailHighBits = kRootFailHigh1 | kRootFailHigh2 | kRootFailHigh3;
 
-int KingSquare(const SearchBlock* block, int side) {
-  return side ? block->pos.white_king : block->pos.black_king;
-}
-
 int Elapsed(unsigned int now) {
   return static_cast<int>(now - shared->search_clock_start);
 }
@@ -237,7 +233,7 @@ int IsMoveLegal(SearchBlock* block, int ply, int wtm, Move move) {
   for (Move* m = list; m < end; m++) {
     if (*m != move) continue;
     ApplyMove(block, 65, move, wtm);
-    const int legal = !IsSquareAttacked(block, KingSquare(block, wtm), !wtm);
+    const int legal = !IsSquareAttacked(block, KingSquare(block->pos, wtm), !wtm);
     RetractMove(block, 65, move, wtm);
     if (legal) return 1;
   }
@@ -345,8 +341,8 @@ int DeepenSearch(int wtm, int kind, int root_list_given) {
     s->search_end_time = GetTimeCentiseconds();
     tree->pv[0].pathl = 0;
     tree->pv[0].path_depth = 0;
-    s->root_value =
-        IsSquareAttacked(tree, KingSquare(tree, wtm), !wtm) ? kMatedAtRoot : s->draw_value[wtm];
+    s->root_value = IsSquareAttacked(tree, KingSquare(tree->pos, wtm), !wtm) ? kMatedAtRoot
+                                                                             : s->draw_value[wtm];
     PrintMasked(kHeaderClass, "              depth   time  score   variation\n");
     PrintMasked(kHeaderClass, "                                    (no moves)\n");
     tree->nodes_searched = 1;

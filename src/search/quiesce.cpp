@@ -120,7 +120,7 @@ void PrepareRootMoves(int wtm) {
     Move move = moves[i];
     bonus[i] = false;
     ApplyMove(block, 1, move, wtm);
-    int own_king = wtm ? pos.white_king : pos.black_king;
+    int own_king = KingSquare(pos, wtm);
     int probe;
     if (IsSquareAttacked(block, own_king, !wtm)) {
       scores[i] = kDroppedMove;

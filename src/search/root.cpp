@@ -13,12 +13,8 @@
 
 namespace {
 
-int KingSquare(const SearchBlock* block, int side) {
-  return side ? block->pos.white_king : block->pos.black_king;
-}
-
 int SideInCheck(SearchBlock* block, int side) {
-  return IsSquareAttacked(block, KingSquare(block, side), !side);
+  return IsSquareAttacked(block, KingSquare(block->pos, side), !side);
 }
 
 constexpr int kFailStageBits = kRootFailLow1 | kRootFailLow2 | kRootFailLow3 | kRootFailHigh1 |
@@ -168,19 +164,13 @@ int SearchAtRoot(SearchBlock* block, int alpha, int beta, int wtm, int depth) {
         return alpha;
       }
     } else {
-      v = next_depth >= 4 ? -SearchNode(block, -alpha - 1, -alpha, !wtm, next_depth, 2, 1)
-                          : -SearchQuiescence(block, -alpha - 1, -alpha, !wtm, 2);
+      // At the root no move is reduced or shortened by futility, and only an
+      // abort abandons the root block, so the node loop's rule is the root's.
+      v = SearchLaterMove(block, alpha, beta, wtm, depth, 1, extension,
+                          DeeperCheck::kAfterHistoryReduction);
       if (s->abort_search) {
         RetractMove(block, 1, move, wtm);
         return alpha;
-      }
-      if (v > alpha && v < beta) {
-        v = next_depth >= 4 ? -SearchNode(block, -beta, -alpha, !wtm, next_depth, 2, 1)
-                            : -SearchQuiescence(block, -beta, -alpha, !wtm, 2);
-        if (s->abort_search) {
-          RetractMove(block, 1, move, wtm);
-          return alpha;
-        }
       }
     }
     searched++;

@@ -15,15 +15,6 @@
 
 namespace {
 
-inline bool Abandoned(const SearchBlock* block) {
-  return shared->abort_search.load(std::memory_order_relaxed) ||
-         block->stop.load(std::memory_order_relaxed);
-}
-
-inline int OwnKingSquare(const Position& pos, int wtm) {
-  return wtm ? pos.white_king : pos.black_king;
-}
-
 // A draw by the fifty-move rule or by repetition of the node's position.
 inline bool IsDrawByRuleOrRepetition(SearchBlock* block, int ply) {
   int rule_50 = block->ply_state[ply].rule_50;
@@ -84,7 +75,7 @@ int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, 
     block->mate_extensions_done++;
     extension = mate_threat_extension;
   }
-  if (IsSquareAttacked(block, OwnKingSquare(pos, !wtm), wtm)) {
+  if (IsSquareAttacked(block, KingSquare(pos, !wtm), wtm)) {
     block->in_check[ply + 1] = 1;
     block->check_extensions_done++;
     extension += check_extension;
@@ -119,6 +110,49 @@ int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, 
     return -reduce_amount;
   }
   return 0;
+}
+
+int SearchLaterMove(SearchBlock* block, int alpha, int beta, int wtm, int depth, int ply,
+                    int extension, DeeperCheck rule) {
+  const Position& pos = block->pos;
+  int new_depth = depth + extension - 4;
+  int research = extension - 4;  // depth change of the full-window re-search
+  bool straight_to_quiescence = false;
+  // Futility, away from mate scores and the root, for a move that neither
+  // escapes nor gives check: far below alpha on material after the move, a
+  // shallow search drops to quiescence and a deeper one loses a further ply.
+  if (!block->in_check[ply] && !block->in_check[ply + 1] && std::abs(alpha) < kMateBound - 200 &&
+      ply > 4) {
+    // The material balance after the move, from the mover's view.
+    const int own_value = wtm ? pos.material_evaluation : -pos.material_evaluation;
+    const int bishop_margin = (bishop_value + 1) / 2;
+    const int queen_margin = (queen_value + 1) / 2;
+    if (depth < 12 && alpha >= bishop_margin + own_value) {
+      straight_to_quiescence = true;
+    } else if (depth >= 12 && depth < 20 && alpha >= queen_margin + own_value) {
+      new_depth = depth + extension - 8;
+      research = extension - 8;
+    }
+  }
+  int value;
+  if (straight_to_quiescence || new_depth < 4) {
+    value = -SearchQuiescence(block, -alpha - 1, -alpha, !wtm, ply + 1);
+  } else {
+    value = -SearchNode(block, -alpha - 1, -alpha, !wtm, new_depth, ply + 1, 1);
+    const bool check_deeper =
+        rule == DeeperCheck::kAfterHistoryReduction ? extension < 0 : research < -4;
+    if (value > alpha && check_deeper && !Abandoned(block))
+      value = -SearchNode(block, -alpha - 1, -alpha, !wtm, depth - 4, ply + 1, 1);
+  }
+  if (Abandoned(block)) return value;
+  if (value > alpha && value < beta) {
+    if (research < -4) research = -4;
+    if (depth + research < 4)
+      value = -SearchQuiescence(block, -beta, -alpha, !wtm, ply + 1);
+    else
+      value = -SearchNode(block, -beta, -alpha, !wtm, depth + research, ply + 1, 1);
+  }
+  return value;
 }
 
 int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int ply, int do_null) {
@@ -259,8 +293,6 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
   int searched_count = 0;
   int moves_searched = 0;
   const bool in_check = block->in_check[ply];
-  const int bishop_margin = (bishop_value + 1) / 2;
-  const int queen_margin = (queen_value + 1) / 2;
 
   for (;;) {
     int phase =
@@ -269,13 +301,12 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
     if (phase == kPhaseNoMove) break;
     Move move = block->curmv[ply];
     ApplyMove(block, ply, move, wtm);
-    if (!in_check && IsSquareAttacked(block, OwnKingSquare(pos, wtm), !wtm)) {
+    if (!in_check && IsSquareAttacked(block, KingSquare(pos, wtm), !wtm)) {
       block->nodes_searched++;
       RetractMove(block, ply, move, wtm);
     } else {
       if (searched_count < kMaxRootMoves) searched[searched_count++] = move;
       int extension = DecideExtensionOrReduction(block, wtm, ply, depth, mate_threat);
-      int research = extension - 4;
       int value;
       if (moves_searched == 0) {
         int new_depth = depth + extension - 4;
@@ -292,39 +323,11 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
           return 0;
         }
       } else {
-        int new_depth = depth + extension - 4;
-        bool straight_to_quiescence = false;
-        if (!in_check && !block->in_check[ply + 1] && std::abs(alpha) < 32268 && ply > 4) {
-          // The material balance after the move, from the mover's view.
-          const int own_value = wtm ? pos.material_evaluation : -pos.material_evaluation;
-          if (depth < 12 && alpha >= bishop_margin + own_value) {
-            straight_to_quiescence = true;
-          } else if (depth >= 12 && depth < 20 && alpha >= queen_margin + own_value) {
-            new_depth = depth + extension - 8;
-            research = extension - 8;
-          }
-        }
-        if (straight_to_quiescence || new_depth < 4) {
-          value = -SearchQuiescence(block, -alpha - 1, -alpha, !wtm, ply + 1);
-        } else {
-          value = -SearchNode(block, -alpha - 1, -alpha, !wtm, new_depth, ply + 1, 1);
-          if (value > alpha && extension < 0 && !Abandoned(block))
-            value = -SearchNode(block, -alpha - 1, -alpha, !wtm, depth - 4, ply + 1, 1);
-        }
+        value = SearchLaterMove(block, alpha, beta, wtm, depth, ply, extension,
+                                DeeperCheck::kAfterHistoryReduction);
         if (Abandoned(block)) {
           RetractMove(block, ply, move, wtm);
           return 0;
-        }
-        if (value > alpha && value < beta) {
-          if (research < -4) research = -4;
-          if (depth + research < 4)
-            value = -SearchQuiescence(block, -beta, -alpha, !wtm, ply + 1);
-          else
-            value = -SearchNode(block, -beta, -alpha, !wtm, depth + research, ply + 1, 1);
-          if (Abandoned(block)) {
-            RetractMove(block, ply, move, wtm);
-            return 0;
-          }
         }
       }
       if (value > alpha) {
@@ -376,8 +379,8 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
   }
 
   if (moves_searched == 0) {
-    int value = IsSquareAttacked(block, OwnKingSquare(pos, wtm), !wtm) ? ply - kMateScore
-                                                                       : shared->draw_value[wtm];
+    int value = IsSquareAttacked(block, KingSquare(pos, wtm), !wtm) ? ply - kMateScore
+                                                                    : shared->draw_value[wtm];
     if (value >= alpha && value < beta) SavePrincipalVariation(block, ply, 0);
     return value;
   }

@@ -116,6 +116,35 @@ int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, 
 int SearchQuiescence(SearchBlock* block, int alpha, int beta, int wtm, int ply);
 void PrepareRootMoves(int wtm);
 
+// A search context is abandoned once the search is aborted or a sibling at
+// a split point above it has failed high: its values are then worthless.
+inline bool Abandoned(const SearchBlock* block) {
+  return shared->abort_search.load(std::memory_order_relaxed) ||
+         block->stop.load(std::memory_order_relaxed);
+}
+
+// When a later move whose null-window search beat alpha gets a second
+// null-window search at the full depth less one ply, before the full-window
+// re-search. The node's own move loop and the split point's loop keep two
+// different rules on purpose: the node loop only checks a move it reduced by
+// its history, while a split point also checks a move that futility shortened
+// by a further ply. Each is the rule that its search's node counts and
+// results rest on (the one-thread bench signature rests on the node loop's),
+// so making them alike changes what the search finds.
+enum class DeeperCheck {
+  kAfterHistoryReduction,  // the node's own loop: only when the extension is negative
+  kAfterAnyShortening,     // split points: whenever the search ran below depth - 4
+};
+
+// Searches a later move of a node (any but the first), already made at ply,
+// with the extension (or negative reduction) chosen for it: a null-window
+// search around alpha, cut to quiescence or shortened by futility far below
+// alpha, the deeper check that `rule` asks for, and a full-window re-search
+// when the value falls inside the window. Returns the value; the caller tests
+// Abandoned before it uses it.
+int SearchLaterMove(SearchBlock* block, int alpha, int beta, int wtm, int depth, int ply,
+                    int extension, DeeperCheck rule);
+
 // Saves the line that ends at this node with end kind 0 (search), 1 (hash
 // hit) or 2 (tablebase hit) into record ply - 1.
 void SavePrincipalVariation(SearchBlock* block, int ply, int end_kind);

@@ -18,15 +18,6 @@ namespace {
 // five only. Counted under split_lock.
 int block_warnings;
 
-inline bool Abandoned(const SearchBlock* block) {
-  return shared->abort_search.load(std::memory_order_relaxed) ||
-         block->stop.load(std::memory_order_relaxed);
-}
-
-inline int OwnKingSquare(const Position& pos, int wtm) {
-  return wtm ? pos.white_king : pos.black_king;
-}
-
 inline int SplitThreadCount() {
   int threads = shared->max_threads;
   return threads > kMaxThreads ? kMaxThreads : threads;
@@ -209,8 +200,6 @@ int SearchSplitMoves(SearchBlock* child, int alpha, int beta, int value, int wtm
   SearchBlock* parent = child->parent;
   Position& pos = child->pos;
   const bool in_check = child->in_check[ply];
-  const int bishop_margin = (bishop_value + 1) / 2;
-  const int queen_margin = (queen_value + 1) / 2;
   bool interrupted = false;  // abandoned in the middle of a move
 
   for (;;) {
@@ -232,50 +221,19 @@ int SearchSplitMoves(SearchBlock* child, int alpha, int beta, int value, int wtm
 
     const Move move = child->curmv[ply];
     ApplyMove(child, ply, move, wtm);
-    if (!in_check && IsSquareAttacked(child, OwnKingSquare(pos, wtm), !wtm)) {
+    if (!in_check && IsSquareAttacked(child, KingSquare(pos, wtm), !wtm)) {
       RetractMove(child, ply, move, wtm);
       continue;
     }
     const int extension = DecideExtensionOrReduction(child, wtm, ply, depth, mate_threat);
     const uint64_t nodes_before = child->nodes_searched;
 
-    // Null-window search, as for a later move of the node's own loop.
-    int new_depth = depth + extension - 4;
-    int research = extension - 4;
-    bool straight_to_quiescence = false;
-    if (!in_check && !child->in_check[ply + 1] && std::abs(alpha) < 32268 && ply > 4) {
-      const int own_value = wtm ? pos.material_evaluation : -pos.material_evaluation;
-      if (depth < 12 && alpha >= bishop_margin + own_value) {
-        straight_to_quiescence = true;
-      } else if (depth >= 12 && depth < 20 && alpha >= queen_margin + own_value) {
-        new_depth = depth + extension - 8;
-        research = extension - 8;
-      }
-    }
-    int v;
-    if (straight_to_quiescence || new_depth < 4) {
-      v = -SearchQuiescence(child, -alpha - 1, -alpha, !wtm, ply + 1);
-    } else {
-      v = -SearchNode(child, -alpha - 1, -alpha, !wtm, new_depth, ply + 1, 1);
-      if (v > alpha && research < -4 && !Abandoned(child))
-        v = -SearchNode(child, -alpha - 1, -alpha, !wtm, depth - 4, ply + 1, 1);
-    }
+    const int v = SearchLaterMove(child, alpha, beta, wtm, depth, ply, extension,
+                                  DeeperCheck::kAfterAnyShortening);
     if (Abandoned(child)) {
       RetractMove(child, ply, move, wtm);
       interrupted = true;
       break;
-    }
-    if (v > alpha && v < beta) {
-      if (research < -4) research = -4;
-      if (depth + research < 4)
-        v = -SearchQuiescence(child, -beta, -alpha, !wtm, ply + 1);
-      else
-        v = -SearchNode(child, -beta, -alpha, !wtm, depth + research, ply + 1, 1);
-      if (Abandoned(child)) {
-        RetractMove(child, ply, move, wtm);
-        interrupted = true;
-        break;
-      }
     }
 
     if (ply == 1) {

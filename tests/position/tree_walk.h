@@ -26,12 +26,8 @@ inline int Sq(const char* name) {
   return (name[1] - '1') * 8 + (name[0] - 'a');
 }
 
-inline int KingSquare(SearchBlock* block, int side) {
-  return side ? block->pos.white_king : block->pos.black_king;
-}
-
 inline bool InCheck(SearchBlock* block, int side) {
-  return IsSquareAttacked(block, KingSquare(block, side), !side) != 0;
+  return IsSquareAttacked(block, KingSquare(block->pos, side), !side) != 0;
 }
 
 // The pseudo-legal moves of a node the way the search takes them: evasions
