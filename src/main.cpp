@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     SetInputStream(stdin, kFromStandardInput);
   }
 
-  int cpus = shared->max_threads > 1 ? shared->max_threads : 1;
+  int cpus = shared->max_threads > 1 ? shared->max_threads.load() : 1;
   PrintMasked(kGeneralClass, "\nOstrak v%s (%d cpus)\n\n", version_text, cpus);
   if (modes.ics_mode) {
     std::printf("*whisper Hello from Ostrak v%s! (%d cpus)\n", version_text, cpus);

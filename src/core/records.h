@@ -177,7 +177,9 @@ struct SharedState {
   int32_t trojan_check;
   int32_t computer_opponent;
   int32_t display_mask;
-  int32_t max_threads;
+  // "mt" runs in the main loop while a helper that has just started waits
+  // for the others to count in.
+  std::atomic<int32_t> max_threads;
   int32_t smp_min_depth;
   int32_t smp_group_size;
   int32_t smp_root_split;

@@ -377,7 +377,7 @@ int CommandSn(SearchBlock* block) {
   int64_t nodes = 0;
   if (!IntegerArgument64(args[1], "sn nodes", 0, INT64_C(1) << 62, &nodes)) return kCommandDone;
   limits.search_node_limit = static_cast<uint64_t>(nodes);
-  PrintMasked(kGeneralClass, "search nodes set to %" PRIu64 ".\n", limits.search_node_limit);
+  PrintMasked(kGeneralClass, "search nodes set to %" PRIu64 ".\n", limits.search_node_limit.load());
   modes.ponder = 0;
   return kCommandDone;
 }

@@ -503,7 +503,7 @@ int CommandName(SearchBlock* block) {
     }
   }
   std::printf("tellicsnoalias kibitz Hello from Ostrak v%s! (%d cpus)\n", version_text,
-              shared->max_threads > 1 ? shared->max_threads : 1);
+              shared->max_threads > 1 ? shared->max_threads.load() : 1);
   std::fflush(stdout);
   return kCommandDone;
 }

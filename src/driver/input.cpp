@@ -250,17 +250,22 @@ void HandleInputWhileSearching(int ply) {
     if (std::strcmp(args[0], ".") == 0) {
       shared->search_clock_now = GetTimeCentiseconds();
       int elapsed = shared->search_clock_now - shared->search_clock_start;
+      // The helpers of a root split point add their nodes into the root
+      // block under its lock.
+      Lock(root->block_lock);
+      const uint64_t nodes = root->nodes_searched;
+      Unlock(root->block_lock);
       if (modes.xboard_mode) {
         int left = 0;
         for (int i = 0; i < shared->root_move_count; i++)
           if (!(LoadRootStatus(shared->root_moves[i]) & kRootPicked)) left++;
-        std::printf("stat01: %d %" PRIu64 " %d %d %d\n", elapsed, root->nodes_searched,
-                    shared->iteration_depth, left, shared->root_move_count);
+        std::printf("stat01: %d %" PRIu64 " %d %d %d\n", elapsed, nodes, shared->iteration_depth,
+                    left, shared->root_move_count);
         std::fflush(stdout);
         break;
       }
       std::printf("time:%s ", FormatClockPadded(elapsed));
-      std::printf("nodes:%" PRIu64 "\n", root->nodes_searched);
+      std::printf("nodes:%" PRIu64 "\n", nodes);
       std::fflush(stdout);
       ShowSearchProgress(root, 1, 0, ply);
       continue;

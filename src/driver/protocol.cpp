@@ -39,7 +39,7 @@ void EmptyLine(PrincipalVariation* line) {
 }
 
 int CpuCount() {
-  return shared->max_threads > 1 ? shared->max_threads : 1;
+  return shared->max_threads > 1 ? shared->max_threads.load() : 1;
 }
 
 void RingAlarm() {

@@ -228,7 +228,7 @@ void ResetForNewGame(int save) {
     return;
   }
   SearchBlock* root = shared->block[0];
-  int cpus = shared->max_threads > 1 ? shared->max_threads : 1;
+  int cpus = shared->max_threads > 1 ? shared->max_threads.load() : 1;
   if ((modes.learning & 1) && shared->moves_out_of_book)
     LearnBook(root, shared->engine_wtm ? game.previous_value : -game.previous_value, 0, 0, 1);
   if (modes.ics_mode) {

@@ -3,7 +3,9 @@
 SearchLimits limits;
 
 void ResetSearchLimits() {
-  limits = SearchLimits{};
+  limits.search_depth_limit = 0;
+  limits.search_node_limit = 0;
+  limits.restricted_root_move = 0;
 }
 
 int check_extension = 4, one_reply_extension = 3, mate_threat_extension = 3;

@@ -2,6 +2,7 @@
 // tuning of extensions and reductions, and the solutions a test suite asks for.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/types.h"
@@ -9,7 +10,8 @@
 // Limits set by "sd", "sn" and "search"; 0 for none.
 struct SearchLimits {
   int search_depth_limit = 0;
-  uint64_t search_node_limit = 0;
+  // "sn" runs during a search, while the helper threads test the limit.
+  std::atomic<uint64_t> search_node_limit{0};
   Move restricted_root_move = 0;
 };
 extern SearchLimits limits;

@@ -21,14 +21,21 @@ int HelperThreadEntry(int t) {
 
 // At the end of the process the helpers are sent away and given a moment to
 // leave the search, so that none still runs while the program's static data
-// is torn down.
+// is torn down. Once all have left, each is joined, so that no finished
+// thread is left behind unjoined.
 void EndHelpersAtExit() {
-  if (helper_threads_running.load() == 0) return;
-  shared->abort_search = 1;
-  shared->quit_threads = 1;
-  uint32_t start = PlatformMilliseconds();
-  while (helper_threads_running.load() != 0 && PlatformMilliseconds() - start < 1000)
-    PlatformSpinPause();
+  if (helper_threads_running.load() != 0) {
+    shared->abort_search = 1;
+    shared->quit_threads = 1;
+    uint32_t start = PlatformMilliseconds();
+    while (helper_threads_running.load() != 0 && PlatformMilliseconds() - start < 1000)
+      PlatformSpinPause();
+  }
+  if (helper_threads_running.load() != 0) return;
+  for (uintptr_t& handle : helper_handles) {
+    PlatformJoinThread(handle);
+    handle = 0;
+  }
 }
 
 }  // namespace
@@ -86,7 +93,8 @@ void WaitForHelperThreads() {
   // set by "mt" cannot hang a search while no helper exists.
   int32_t running = helper_threads_running.load(std::memory_order_acquire);
   if (running == 0) return;
-  int32_t wanted = shared->max_threads < 1 + running ? shared->max_threads : 1 + running;
+  const int32_t threads = shared->max_threads;
+  int32_t wanted = threads < 1 + running ? threads : 1 + running;
   while (shared->threads_ready.load(std::memory_order_acquire) < wanted) PlatformSpinPause();
 }
 
