@@ -122,6 +122,9 @@ struct alignas(128) SearchBlock {
 inline SearchBlock* const kNoParent = reinterpret_cast<SearchBlock*>(-1);
 inline SearchBlock* const kThreadLeave = reinterpret_cast<SearchBlock*>(-1);
 
+// Two 64-byte cache lines, the unit that adjacent-line prefetching moves.
+constexpr size_t kCacheLinePair = 128;
+
 struct SharedState {
   std::atomic<int32_t> time_abort;
   std::atomic<int32_t> abort_search;
@@ -151,25 +154,30 @@ struct SharedState {
   int32_t stats_elapsed;
   SearchBlock* block[1 + kMaxThreads * kBlocksPerThread];
   std::atomic<SearchBlock*> thread_work[kMaxThreads];
-  SpinLockWord split_lock;
+  // What the threads write often lives apart from what every thread reads at
+  // every node: the locks, the split counters and the main thread's node
+  // countdown each start a line pair of their own (the prefetcher fetches
+  // 64-byte lines in pairs), so that a write does not take the line of the
+  // history tables, the idle count or the search settings from the readers.
+  alignas(kCacheLinePair) SpinLockWord split_lock;
   SpinLockWord output_lock;
   SpinLockWord root_lock;
-  uint32_t history[2][4096];
+  alignas(kCacheLinePair) uint32_t history[2][4096];
   uint32_t history_success[2][4096];
   uint32_t history_tried[2][4096];
-  int32_t splits;
+  alignas(kCacheLinePair) int32_t splits;
   int32_t split_aborts;
   int32_t max_blocks_used;
   int32_t split_in_progress;
-  std::atomic<int32_t> idle_threads;
+  alignas(kCacheLinePair) std::atomic<int32_t> idle_threads;
   int32_t helpers_started;
   std::atomic<int32_t> threads_ready;
   int32_t engine_wtm;
   int32_t nps_average;
   int32_t nodes_between_checks;
   int32_t nps_last;
-  int32_t check_countdown;
-  int32_t transposition_age;
+  alignas(kCacheLinePair) int32_t check_countdown;  // written by thread 0 at every node
+  alignas(kCacheLinePair) int32_t transposition_age;
   int32_t thinking;
   std::atomic<int32_t> pondering;  // cleared by the main thread on a ponder hit
   int32_t puzzling;
