@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages Ostrak needs to build and test, when missing.
 set -e
-packages="g++ cmake make libgtest-dev libxml2-utils"
+packages="g++ cmake make libgtest-dev libxml2-utils clang-format"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
