@@ -26,11 +26,6 @@ constexpr int kMaxMoves = 100000;
 // read, so that a long digit run cannot wrap.
 constexpr int64_t kClockTextCap = 1000000000;
 
-void Plain(const char* text) {
-  std::printf("%s", text);
-  std::fflush(stdout);
-}
-
 void LogClock(const char* format, int centiseconds) {
   if (log_file == nullptr) return;
   std::fprintf(log_file, format, FormatClockPadded(centiseconds));
@@ -191,7 +186,7 @@ int CommandClock(SearchBlock* block) {
 int CommandLevel(SearchBlock* block) {
   SharedState* s = shared;
   if (nargs < 4) {
-    Plain("usage:  level <nmoves> <stime> <inc>\n");
+    PrintPlain("usage:  level <nmoves> <stime> <inc>\n");
     return kCommandDone;
   }
   int moves = 0, minutes = 0, increment = 0;
@@ -299,7 +294,7 @@ int CommandTime(SearchBlock* block) {
 int CommandOtime(SearchBlock* block) {
   SharedState* s = shared;
   if (nargs < 2) {
-    Plain("usage:  otime <time(unit=.01 secs))>\n");
+    PrintPlain("usage:  otime <time(unit=.01 secs))>\n");
     return kCommandDone;
   }
   int clock = 0;
@@ -318,7 +313,7 @@ int CommandOtime(SearchBlock* block) {
 int CommandSettc(SearchBlock* block) {
   SharedState* s = shared;
   if (nargs < 4) {
-    Plain("usage:  settc <moves> <ctime> <otime>\n");
+    PrintPlain("usage:  settc <moves> <ctime> <otime>\n");
     return kCommandDone;
   }
   int moves = 0, engine_minutes = 0, opponent_minutes = 0;
@@ -338,7 +333,7 @@ int CommandSettc(SearchBlock* block) {
 
 int CommandSt(SearchBlock* block) {
   if (nargs < 2) {
-    Plain("usage:  st <time>\n");
+    PrintPlain("usage:  st <time>\n");
     return kCommandDone;
   }
   double seconds = 0.0;
@@ -351,7 +346,7 @@ int CommandSt(SearchBlock* block) {
 
 static int SetDepthLimit(const char* usage) {
   if (nargs < 2) {
-    Plain(usage);
+    PrintPlain(usage);
     return kCommandDone;
   }
   int depth = 0;
@@ -371,7 +366,7 @@ int CommandSd(SearchBlock* block) {
 
 int CommandSn(SearchBlock* block) {
   if (nargs < 2) {
-    Plain("usage:  sn <nodes>\n");
+    PrintPlain("usage:  sn <nodes>\n");
     return kCommandDone;
   }
   int64_t nodes = 0;
@@ -384,12 +379,12 @@ int CommandSn(SearchBlock* block) {
 
 int CommandSearch(SearchBlock* block) {
   if (nargs < 2) {
-    Plain("usage:  search <move>\n");
+    PrintPlain("usage:  search <move>\n");
     return kCommandDone;
   }
   Move move = ParseMoveText(block, args[1], 0, game.wtm, 0, 0);
   if (move == 0) move = ParseMoveText(block, args[1], 0, !game.wtm, 0, 0);
-  if (move == 0) Plain("illegal move.\n");
+  if (move == 0) PrintPlain("illegal move.\n");
   limits.restricted_root_move = move;
   return kCommandDone;
 }
@@ -397,7 +392,7 @@ int CommandSearch(SearchBlock* block) {
 int CommandTimeleft(SearchBlock* block) {
   SharedState* s = shared;
   if (nargs < 3) {
-    Plain("usage:  timeleft <wtime> <btime>\n");
+    PrintPlain("usage:  timeleft <wtime> <btime>\n");
     return kCommandDone;
   }
   int white_seconds = 0, black_seconds = 0;
@@ -416,7 +411,7 @@ int CommandTimeleft(SearchBlock* block) {
 int CommandClockTest(SearchBlock* block) {
   for (;;) {
     AllocateSearchTime(1);
-    Plain("time used? ");
+    PrintPlain("time used? ");
     char line[kInputLineSize];
     if (TakeInputLine(1, line) < 0) return kCommandDone;
     line[127] = '\0';
@@ -434,7 +429,7 @@ int CommandClockTest(SearchBlock* block) {
 
 int CommandOperator(SearchBlock* block) {
   if (nargs < 2) {
-    Plain("usage:  operator <seconds>\n");
+    PrintPlain("usage:  operator <seconds>\n");
     return kCommandDone;
   }
   int seconds = 0;
@@ -448,7 +443,7 @@ int CommandOperator(SearchBlock* block) {
 int CommandTimebook(SearchBlock* block) {
   SharedState* s = shared;
   if (nargs < 3) {
-    Plain("usage:  timebook <percentage> <move span>\n");
+    PrintPlain("usage:  timebook <percentage> <move span>\n");
     return kCommandDone;
   }
   const int64_t percent = WideInteger(args[1]);
@@ -478,7 +473,7 @@ int CommandSurplus(SearchBlock* block) {
 
 int CommandUsage(SearchBlock* block) {
   if (nargs < 2) {
-    Plain("usage:  usage <percentage>\n");
+    PrintPlain("usage:  usage <percentage>\n");
     return kCommandDone;
   }
   const int percent = static_cast<int>(std::clamp<int64_t>(WideInteger(args[1]), -50, 50));

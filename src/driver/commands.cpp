@@ -12,6 +12,11 @@
 int command_source = kFromData;
 int running_line_source = kFromData;
 
+void PrintPlain(const char* text) {
+  std::printf("%s", text);
+  std::fflush(stdout);
+}
+
 int MatchesCommandWord(const char* command, const char* word) {
   return std::strncmp(command, word, std::strlen(word)) == 0;
 }

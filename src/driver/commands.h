@@ -58,6 +58,9 @@ int ExecuteCommandFrom(SearchBlock* block, int source);
 
 // 1 when word equals command or is a leading part of it, else 0.
 int MatchesCommandWord(const char* command, const char* word);
+// Prints text plainly (console only, not logged), as usage texts and many
+// command replies are, and flushes standard output.
+void PrintPlain(const char* text);
 
 // One row of the command table.
 struct CommandRow {

@@ -1,6 +1,5 @@
 #include "driver/game.h"
 
-int accept_draws = 1, offer_draws = 1, resign_score = 9, resign_count = 5, draw_count = 5;
 int alarm_character = 7;
 
 FILE* history_file;

@@ -16,8 +16,6 @@
 #include "search/settings.h"
 #include "tablebases/settings.h"
 
-// Draw and resignation settings ("draw", "resign").
-extern int accept_draws, offer_draws, resign_score, resign_count, draw_count;
 extern int alarm_character;  // the "alarm" setting: 7 (the bell), 0 for none
 
 // Files and paths.
@@ -77,19 +75,6 @@ const char* FormatTimeUsed(int centiseconds);
 // ponder search ended by itself, 3 input stopped it (its line is waiting).
 int ThinkOnOpponentTime(int wtm);
 
-// Draw claims, resignation and draw offers (protocol.cpp).
-int ClassifyMaterialDraw(SearchBlock* block, int value);
-void ConsiderResignationOrDrawOffer(SearchBlock* block, int value);
-// Tests the draw claims after the opponent's move (engine_move 0, on the root
-// position) or after the engine's move engine_move. Returns 1 when a claim by
-// the 50-move rule or by repetition was made.
-int ClaimDraws(SearchBlock* block, Move engine_move);
-// Answers a pending draw offer after the engine's search with value v.
-void AnswerDrawOffer(SearchBlock* block, int value);
-// In xboard mode the result line of a claim on the position after the
-// engine's move waits until the move is out; the main loop calls this right
-// after announcing the move.
-void PrintDeferredClaims();
 // "pong" for every "ping" still waiting, in order (the main loop's read step).
 void AnswerPendingPings();
 // Largest move number "mn" accepts; it places records in the history file.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "driver/claims.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"

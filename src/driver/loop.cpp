@@ -5,6 +5,7 @@
 
 #include "book/learning.h"
 #include "core/records.h"
+#include "driver/claims.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"

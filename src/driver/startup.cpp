@@ -6,6 +6,7 @@
 #include "book/book.h"
 #include "book/learning.h"
 #include "core/records.h"
+#include "driver/claims.h"
 #include "driver/game.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"

@@ -51,18 +51,6 @@ int PromotionFromLetter(char c) {
   }
 }
 
-// Copies the text into `out` (kTextSize bytes); false when it does not fit.
-bool CopyText(char* out, const char* text) {
-  size_t length = strnlen(text, kTextSize);
-  if (length >= kTextSize) {
-    std::memcpy(out, text, kTextSize - 1);
-    out[kTextSize - 1] = 0;
-    return false;
-  }
-  std::memcpy(out, text, length + 1);
-  return true;
-}
-
 // The candidate moves: the saved replies of the opponent, or the generated
 // pseudo-legal moves of the side at the trial ply.
 int CollectCandidates(SearchBlock* block, int ply, int side, int use_replies, Move* list) {
@@ -322,7 +310,7 @@ Move ParseMoveText(SearchBlock* block, const char* text, int ply, int wtm, int s
                    int use_ponder_replies) {
   if (!text) return 0;
   char cut[kTextSize];
-  bool fits = CopyText(cut, text);
+  bool fits = CopyText(cut, kTextSize, text);
   if (char* mark = std::strchr(cut, '!')) *mark = 0;
   if (char* mark = std::strchr(cut, '?')) *mark = 0;
   if (!cut[0]) return 0;
@@ -363,7 +351,7 @@ Move ParseCoordinateMove(SearchBlock* block, const char* text, int ply, int wtm,
                          int use_ponder_replies) {
   if (!text || !text[0]) return 0;
   char copy[kTextSize];
-  bool fits = CopyText(copy, text);
+  bool fits = CopyText(copy, kTextSize, text);
   bool readable = fits && IsFileLetter(copy[0]) && IsRankDigit(copy[1]) && IsFileLetter(copy[2]) &&
                   IsRankDigit(copy[3]);
   int promotion = 0;

@@ -109,8 +109,8 @@ void UpdateHistoryRatios(SearchBlock* block, int wtm, const Move* moves, int cou
 void AddHistoryBonus(SearchBlock* block, int ply, int depth, int wtm, Move move);
 
 // ---------------------------------------------------------------------------
-// Node search (search.cpp) and quiescence search and root move list
-// (quiesce.cpp).
+// Node search (search.cpp), quiescence search (quiesce.cpp) and the root
+// move list (root_moves.cpp).
 int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int ply, int do_null);
 int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, int mate_threat);
 int SearchQuiescence(SearchBlock* block, int alpha, int beta, int wtm, int ply);
@@ -151,7 +151,7 @@ void SavePrincipalVariation(SearchBlock* block, int ply, int end_kind);
 // Copies record ply's line into record ply - 1 behind the parent's move.
 void BackUpPrincipalVariation(SearchBlock* block, int ply);
 
-// Search globals, defined in quiesce.cpp: the largest TotalPieces at which the
+// Search globals, defined in root_moves.cpp: the largest TotalPieces at which the
 // tree probes tablebases in this search (set by the driver), whether the root
 // is a tablebase draw, and whether a won tablebase root still waits for a
 // confirming probe.

@@ -43,12 +43,6 @@ std::vector<std::string> LinesFrom(const std::string& text, const std::string& f
   return {};
 }
 
-int Occurrences(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-  return n;
-}
-
 class Annotate : public testing::Test {
  protected:
   void SetUp() override {
@@ -205,7 +199,7 @@ TEST_F(Annotate, HtmlOutputHasItsHeaderADiagramAndTheFooter) {
   EXPECT_NE(out.find("<TD><IMG ALT=\"R\" SRC=\"bitmaps/wwr.gif\"></TD>\n</TR>\n\n</TABLE>\n"
                      "<H2>Black to move.</H2>\n<BR>\n"),
             std::string::npos);
-  EXPECT_EQ(Occurrences(out, "<TR>"), 8);
+  EXPECT_EQ(CountOccurrences(out, "<TR>"), 8);
   std::regex played(R"(                \(\{[0-9]+:Mat01\}  4\. \.\.\. Nf6 5\. Qxf7#? \+-\)<br>)");
   EXPECT_TRUE(std::regex_search(out, played)) << out;
   const std::string end = "\n       1-0 <br>\n<br>\n</BODY>\n</HTML>\n";
@@ -299,7 +293,7 @@ TEST_F(Annotate, RangeEndingInBStopsAtTheFirstAnnotatedMove) {
   const std::string out = ReadWholeFile(game + ".can");
   std::vector<std::string> lines = Lines(out);
   ASSERT_GE(lines.size(), 4u) << out;
-  EXPECT_EQ(Occurrences(out, "[Event "), 1);
+  EXPECT_EQ(CountOccurrences(out, "[Event "), 1);
   EXPECT_EQ(out.find("  5."), std::string::npos);
   EXPECT_TRUE(std::regex_match(lines[18], kPlayedLine)) << lines[18];
   EXPECT_EQ(lines[lines.size() - 2], "");
@@ -331,7 +325,7 @@ TEST_F(Annotate, EachGameStartsFromItsOwnPosition) {
       << out;
   EXPECT_NE(out.find("[Event \"Three\"]"), std::string::npos) << out;
   EXPECT_NE(out.find("\n  1.      e4\n       * \n"), std::string::npos) << out;
-  EXPECT_EQ(Occurrences(out, "[Event "), 3) << out;
+  EXPECT_EQ(CountOccurrences(out, "[Event "), 3) << out;
   EXPECT_STREQ(::game.start_fen, "");
 }
 
@@ -427,10 +421,10 @@ TEST_F(Annotate, HtmlOfSeveralGamesIsOneWellFormedDocument) {
            "games&amp;&quot;1&quot;.pgn.html</TITLE>\n",
        })
     EXPECT_NE(out.find(line), std::string::npos) << line;
-  EXPECT_EQ(Occurrences(out, "<HTML>"), 1);
-  EXPECT_EQ(Occurrences(out, "<BODY "), 1);
-  EXPECT_EQ(Occurrences(out, "</BODY>"), 1);
-  EXPECT_EQ(Occurrences(out, "[Event "), 2);
+  EXPECT_EQ(CountOccurrences(out, "<HTML>"), 1);
+  EXPECT_EQ(CountOccurrences(out, "<BODY "), 1);
+  EXPECT_EQ(CountOccurrences(out, "</BODY>"), 1);
+  EXPECT_EQ(CountOccurrences(out, "[Event "), 2);
   const std::string end = "\n       0-1 <br>\n<br>\n</BODY>\n</HTML>\n";
   ASSERT_GE(out.size(), end.size());
   EXPECT_EQ(out.substr(out.size() - end.size()), end);
@@ -455,10 +449,10 @@ TEST_F(Annotate, LatexOfSeveralGamesIsOneDocument) {
       << out;
   EXPECT_NE(out.find(" 1 -- A \\& B 2}\\\\\n"), std::string::npos) << out;
   EXPECT_NE(out.find("{\\small Club <night> \\& more, Round: "), std::string::npos) << out;
-  EXPECT_EQ(Occurrences(out, "\\begin{document}"), 1);
-  EXPECT_EQ(Occurrences(out, "\\end{document}"), 1);
-  EXPECT_EQ(Occurrences(out, "\\begin{mainline}"), 2);
-  EXPECT_EQ(Occurrences(out, "\\end{flushright}"), 2);
+  EXPECT_EQ(CountOccurrences(out, "\\begin{document}"), 1);
+  EXPECT_EQ(CountOccurrences(out, "\\end{document}"), 1);
+  EXPECT_EQ(CountOccurrences(out, "\\begin{mainline}"), 2);
+  EXPECT_EQ(CountOccurrences(out, "\\end{flushright}"), 2);
   EXPECT_NE(out.find(" } \\end{flushright}\n\n\\textbf{\\sc C 3 -- D 4}"), std::string::npos)
       << out;
   const std::string end = " } \\end{flushright}\n\n\\end{document}\n";

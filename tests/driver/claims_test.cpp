@@ -1,4 +1,6 @@
 // The material draw test, resignation, draw offers and their answers.
+#include "driver/claims.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -14,12 +14,6 @@
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-  return count;
-}
-
 TEST(EngineStartUp, LinesInTheirOrderAndAnEmptyInputEndsWithZero) {
   EngineProcess engine;
   engine.Start();
@@ -63,7 +57,7 @@ TEST(EngineStartUp, XboardAnnouncesItselfBeforeTheBanner) {
     ASSERT_NE(feature, std::string::npos) << out;
     EXPECT_LT(numa, feature);
     EXPECT_LT(feature, banner);
-    EXPECT_EQ(Count(out, "feature done=0"), 1u);
+    EXPECT_EQ(CountOccurrences(out, "feature done=0"), 1);
   }
 }
 
@@ -89,11 +83,11 @@ TEST(EngineStartUp, ArgumentPasses) {
   EXPECT_EQ(engine.Wait(), 0);
   engine.ReadToEnd();
   const std::string& out = engine.output();
-  EXPECT_EQ(Count(out, "ERROR \"c\" is unknown command-line option\n"), 0u);
-  EXPECT_EQ(Count(out, "ERROR \"zzz\" is unknown command-line option\n"), 1u);
-  EXPECT_EQ(Count(out, "ERROR \"xlog\" is unknown command-line option\n"), 2u);
-  EXPECT_EQ(Count(out, "ERROR \"xpath\" is unknown command-line option\n"), 1u);
-  EXPECT_EQ(Count(out, "search depth set to 2.\n"), 1u);
+  EXPECT_EQ(CountOccurrences(out, "ERROR \"c\" is unknown command-line option\n"), 0);
+  EXPECT_EQ(CountOccurrences(out, "ERROR \"zzz\" is unknown command-line option\n"), 1);
+  EXPECT_EQ(CountOccurrences(out, "ERROR \"xlog\" is unknown command-line option\n"), 2);
+  EXPECT_EQ(CountOccurrences(out, "ERROR \"xpath\" is unknown command-line option\n"), 1);
+  EXPECT_EQ(CountOccurrences(out, "search depth set to 2.\n"), 1);
   // Every unknown-option message comes before the banner.
   EXPECT_LT(out.rfind("unknown command-line option"), out.find("Ostrak v20.14"));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "driver/claims.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/input.h"
@@ -19,12 +20,6 @@
 #include "support/engine.h"
 
 namespace {
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-  return n;
-}
 
 // The position as "savepos" writes it, without the leading word.
 std::string Fen() {
@@ -482,7 +477,7 @@ TEST_F(Opponents, ListErrors) {
     Output("list B" + add);
   }
   EXPECT_EQ(Output("list B +one-more"), "ERROR!  B list is full at 128 entries\n");
-  EXPECT_EQ(Count(Output("list B"), "\n"), 129u);
+  EXPECT_EQ(CountOccurrences(Output("list B"), "\n"), 129);
 }
 
 TEST_F(Opponents, SpecialPlayersBooksAndPersonalities) {

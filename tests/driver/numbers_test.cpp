@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "driver/claims.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/process.h"

@@ -76,11 +76,6 @@ class TestSuite : public testing::Test {
                   positions, right, positions - right, percent_right, percent_wrong);
     return text;
   }
-  static int Occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-  }
   std::string directory;
   FILE* kept_history = nullptr;
 };
@@ -140,7 +135,7 @@ TEST_F(TestSuite, TestFileOfTitlesCommandsAndSolutions) {
   // Words that are no legal move are reported and show the board.
   EXPECT_NE(out.find("solution Illegal move: Zz9\n"), std::string::npos);
   EXPECT_NE(out.find("Illegal move: Qa1\n"), std::string::npos);
-  EXPECT_EQ(Occurrences(out, "         a   b   c   d   e   f   g   h\n"), 2);
+  EXPECT_EQ(CountOccurrences(out, "         a   b   c   d   e   f   g   h\n"), 2);
   EXPECT_NE(out.find("solution correct (1/1).\n"), std::string::npos);
   EXPECT_NE(out.find("solution incorrect (1/2).\n"), std::string::npos);
   EXPECT_NE(out.find("solution incorrect (1/3).\n"), std::string::npos);

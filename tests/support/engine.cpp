@@ -28,6 +28,12 @@ int SetUpFen(const std::string& fen) {
   return game.wtm;
 }
 
+int CountOccurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
 std::string TestDataPath(const std::string& name) {
   return std::string(OSTRAK_TEST_DATA) + "/" + name;
 }
