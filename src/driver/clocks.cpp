@@ -350,7 +350,8 @@ static int SetDepthLimit(const char* usage) {
     return kCommandDone;
   }
   int depth = 0;
-  if (!IntegerArgument(args[1], "depth", 0, kMaxPly, &depth)) return kCommandDone;
+  // A limit past the last iteration is no limit, as interfaces use it.
+  if (!IntegerArgument(args[1], "depth", 0, INT32_MAX, &depth)) return kCommandDone;
   limits.search_depth_limit = depth;
   PrintMasked(kGeneralClass, "search depth set to %d.\n", limits.search_depth_limit);
   return kCommandDone;

@@ -204,6 +204,7 @@ TEST_F(RefusedNumbers, EveryRowRefusesANumberItCannotUse) {
       {"st 30000000", "ERROR.  st seconds out of range: 30000000 (0 to 6000000)\n"},
       {"st -1", "ERROR.  st seconds out of range"},
       {"sd -3", "ERROR.  depth out of range"},
+      {"sd 99999999999", "ERROR.  depth out of range"},
       {"sn -1", "ERROR.  sn nodes out of range"},
       {"learn 99999999999 1", "ERROR.  learn trigger out of range"},
       {"learn 99999999999", "ERROR.  learn out of range"},
@@ -252,6 +253,9 @@ TEST_F(RefusedNumbers, EveryRowRefusesANumberItCannotUse) {
 
 // Numbers inside the ranges still do what they always did, up to the edges.
 TEST_F(RefusedNumbers, NumbersAtTheEdgesOfTheRangesAreTaken) {
+  Output("sd 100");  // past the last iteration: no limit, as an interface means it
+  EXPECT_EQ(limits.search_depth_limit, 100);
+  Output("sd 0");
   Output("st 6000000");
   EXPECT_EQ(shared->search_time, 600000000);
   Output("st 0");
