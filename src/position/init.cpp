@@ -42,6 +42,8 @@ alignas(64) uint8_t shift_rr45[64];
 
 alignas(64) Bitboard knight_attacks[64];
 alignas(64) Bitboard king_attacks[64];
+alignas(64) Bitboard diagonal_rays[64];
+alignas(64) Bitboard straight_rays[64];
 alignas(64) Bitboard pawn_attacks_up[64];
 alignas(64) Bitboard pawn_attacks_down[64];
 alignas(64) Bitboard ray_north[65];
@@ -386,6 +388,11 @@ void BuildAttackTables() {
     ray_north_west[s] = WalkRay(s, -1, 1);
     ray_south_east[s] = WalkRay(s, 1, -1);
     ray_south_west[s] = WalkRay(s, -1, -1);
+  }
+  for (int s = 0; s < 64; s++) {
+    diagonal_rays[s] =
+        ray_north_east[s] | ray_north_west[s] | ray_south_east[s] | ray_south_west[s];
+    straight_rays[s] = ray_north[s] | ray_south[s] | ray_east[s] | ray_west[s];
   }
   ray_north[64] = ray_south[64] = ray_east[64] = ray_west[64] = 0;
   ray_north_east[64] = ray_north_west[64] = ray_south_east[64] = ray_south_west[64] = 0;

@@ -55,16 +55,19 @@ extern uint8_t shift_rr45[64];
 // Attack tables (BuildAttackTables).
 extern Bitboard knight_attacks[64];
 extern Bitboard king_attacks[64];
-extern Bitboard pawn_attacks_up[64];      // toward rank 8: a white pawn's captures
-extern Bitboard pawn_attacks_down[64];    // toward rank 1: a black pawn's captures
-extern Bitboard ray_north[65];            // +8
-extern Bitboard ray_south[65];            // -8
-extern Bitboard ray_east[65];             // +1
-extern Bitboard ray_west[65];             // -1
-extern Bitboard ray_north_east[65];       // +9
-extern Bitboard ray_north_west[65];       // +7
-extern Bitboard ray_south_east[65];       // -7
-extern Bitboard ray_south_west[65];       // -9
+extern Bitboard pawn_attacks_up[64];    // toward rank 8: a white pawn's captures
+extern Bitboard pawn_attacks_down[64];  // toward rank 1: a black pawn's captures
+extern Bitboard ray_north[65];          // +8
+extern Bitboard ray_south[65];          // -8
+extern Bitboard ray_east[65];           // +1
+extern Bitboard ray_west[65];           // -1
+extern Bitboard ray_north_east[65];     // +9
+extern Bitboard ray_north_west[65];     // +7
+extern Bitboard ray_south_east[65];     // -7
+extern Bitboard ray_south_west[65];     // -9
+// Every square a bishop or a rook on the square sees on an empty board.
+extern Bitboard diagonal_rays[64];
+extern Bitboard straight_rays[64];
 extern int8_t direction[64][64];          // step from -> to on a common line; 0 none
 extern Bitboard squares_between[64][64];  // strictly between; all squares when no line
 // Slider targets by square and 6-bit line state.

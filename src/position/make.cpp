@@ -11,10 +11,12 @@
 
 namespace {
 
-inline void ToggleRotated(Position* p, int square) {
-  p->occupied_rl90 ^= set_mask_rl90[square];
-  p->occupied_rl45 ^= set_mask_rl45[square];
-  p->occupied_rr45 ^= set_mask_rr45[square];
+// Flips the rotated bits of two squares: the from and to squares of a move
+// (a capture's target bits are set again afterwards).
+inline void ToggleRotated(Position* p, int from, int to) {
+  p->occupied_rl90 ^= set_mask_rl90[from] ^ set_mask_rl90[to];
+  p->occupied_rl45 ^= set_mask_rl45[from] ^ set_mask_rl45[to];
+  p->occupied_rr45 ^= set_mask_rr45[from] ^ set_mask_rr45[to];
 }
 
 inline void SetRotated(Position* p, int square) {
@@ -31,7 +33,7 @@ inline void ClearRotated(Position* p, int square) {
 
 // A move that would take a king means a fault upstream; it is reported and
 // the king is left where it is.
-void ReportCapturedKing(SearchBlock* block, int ply, Move move) {
+[[gnu::noinline, gnu::cold]] void ReportCapturedKing(SearchBlock* block, int ply, Move move) {
   PrintMasked(kGeneralClass, "captured a king\n");
   PrintMasked(kGeneralClass, "piece=%d,from=%d,to=%d,captured=%d\n", MovePiece(move),
               MoveFrom(move), MoveTo(move), MoveCaptured(move));
@@ -44,8 +46,7 @@ void ReportCapturedKing(SearchBlock* block, int ply, Move move) {
 template <int W>
 inline void ShiftRook(Position* p, uint64_t& key, int from, int to) {
   Bitboard from_to = set_mask[from] | set_mask[to];
-  ToggleRotated(p, from);
-  ToggleRotated(p, to);
+  ToggleRotated(p, from, to);
   p->board[from] = 0;
   RooksOf<W>(p) ^= from_to;
   OccupiedOf<W>(p) ^= from_to;
@@ -57,9 +58,10 @@ inline void ShiftRook(Position* p, uint64_t& key, int from, int to) {
 template <int W>
 void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
   Position* p = &block->pos;
-  // The keys and the next ply's state are worked on in locals and stored once.
-  PlyState state = block->ply_state[ply];
-  PlyState* next = &state;
+  // The keys are worked on in locals and stored once; the next ply's state
+  // starts as a copy of this ply's.
+  PlyState* next = &block->ply_state[ply + 1];
+  *next = block->ply_state[ply];
   uint64_t key = p->hash_key;
   uint64_t pawn_key = p->pawn_hash_key;
   block->saved_hash_key[ply] = key;
@@ -80,8 +82,7 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
   constexpr int kS = kSign<W>;
   int8_t& castle = CastleOf<W>(next);
 
-  ToggleRotated(p, from);
-  ToggleRotated(p, to);
+  ToggleRotated(p, from, to);
   p->board[from] = 0;
   OccupiedOf<W>(p) ^= from_to;
   key ^= piece_keys[W][piece][from] ^ piece_keys[W][piece][to];
@@ -275,15 +276,13 @@ void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
   }
   p->hash_key = key;
   p->pawn_hash_key = pawn_key;
-  block->ply_state[ply + 1] = state;
 }
 
 // Puts a rook of side W back from `to` to `from` (undoing castling).
 template <int W>
 inline void UnshiftRook(Position* p, int from, int to) {
   Bitboard from_to = set_mask[from] | set_mask[to];
-  ToggleRotated(p, from);
-  ToggleRotated(p, to);
+  ToggleRotated(p, from, to);
   p->board[to] = 0;
   RooksOf<W>(p) ^= from_to;
   OccupiedOf<W>(p) ^= from_to;
@@ -305,8 +304,7 @@ void RetractMoveFor(SearchBlock* block, int ply, Move move) {
   const Bitboard from_to = set_mask[from] | set_mask[to];
   constexpr int kS = kSign<W>;
 
-  ToggleRotated(p, from);
-  ToggleRotated(p, to);
+  ToggleRotated(p, from, to);
   p->board[to] = 0;
   OccupiedOf<W>(p) ^= from_to;
 

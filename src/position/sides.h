@@ -149,7 +149,11 @@ inline bool SquareAttackedBy(Position* p, int square) {
   if (W ? (pawn_attacks_down[square] & p->w_pawn) : (pawn_attacks_up[square] & p->b_pawn))
     return true;
   if (knight_attacks[square] & KnightsOf<W>(p)) return true;
-  if (AttacksBishop(p, square) & p->bishops_queens & OccupiedOf<W>(p)) return true;
-  if (AttacksRook(p, square) & p->rooks_queens & OccupiedOf<W>(p)) return true;
+  // A slider lookup is made only when a slider of the side stands on one of
+  // the square's lines at all.
+  const Bitboard diagonal = p->bishops_queens & OccupiedOf<W>(p);
+  if ((diagonal_rays[square] & diagonal) && (AttacksBishop(p, square) & diagonal)) return true;
+  const Bitboard straight = p->rooks_queens & OccupiedOf<W>(p);
+  if ((straight_rays[square] & straight) && (AttacksRook(p, square) & straight)) return true;
   return (king_attacks[square] & set_mask[KingOf<W>(p)]) != 0;
 }
