@@ -64,6 +64,16 @@ enum ErrorTag : int {
   kTagBlockOverrun,
   kTagCutMatch,
   kTagContextMemory,
+  kTagLengthValue,
+  kTagOddCodeCount,
+  kTagTwoLevelRunPastCount,
+  kTagAuxiliaryCodeB,
+  kTagLoadContext,
+  kTagNoOutput,
+  kTagDecodeContext,
+  kTagDecodeBadDecoder,
+  kTagLoadNoStream,
+  kTagBitsPastBlock,
 };
 
 constexpr int Error(int tag, int kind) {
@@ -198,7 +208,7 @@ int BuildHuffmanDecoder(int16_t* table, const uint8_t* lengths, int count, int d
   uint64_t s = 0;
   for (int length = kMaxCodeLength; length >= 1; --length) {
     s += length_count[length];
-    if (s & 1) return Error(kTagIncompleteCode, kFileBroken);
+    if (s & 1) return Error(kTagOddCodeCount, kFileBroken);
     s >>= 1;
   }
   if (s != 1) return Error(kTagIncompleteCode, kFileBroken);
@@ -252,7 +262,7 @@ int ReadCodeLengths(HeaderBitReader* reader, uint8_t* lengths, int count) {
       uint32_t value;
       if (int error = ReadHeaderBits(reader, int(width), &value)) return error;
       if (value != 0) {
-        if (value > kMaxCodeLength) return Error(kTagLengthTooLong, kFileBroken);
+        if (value > kMaxCodeLength) return Error(kTagLengthValue, kFileBroken);
         lengths[i++] = uint8_t(value);
         continue;
       }
@@ -268,9 +278,10 @@ int ReadCodeLengths(HeaderBitReader* reader, uint8_t* lengths, int count) {
   uint8_t auxiliary[128];
   if (int error = ReadCodeLengths(reader, auxiliary, 128)) return error;
   int16_t code_a[256 + 128], code_b[256 + 128];
-  if (BuildHuffmanDecoder(code_a, auxiliary, 64, 8) != 0 ||
-      BuildHuffmanDecoder(code_b, auxiliary + 64, 64, 8) != 0)
+  if (BuildHuffmanDecoder(code_a, auxiliary, 64, 8) != 0)
     return Error(kTagAuxiliaryCode, kFileBroken);
+  if (BuildHuffmanDecoder(code_b, auxiliary + 64, 64, 8) != 0)
+    return Error(kTagAuxiliaryCodeB, kFileBroken);
   for (int i = 0; i < count;) {
     int a;
     if (int error = DecodeHeaderSymbol(reader, code_a, 8, &a)) return error;
@@ -289,7 +300,7 @@ int ReadCodeLengths(HeaderBitReader* reader, uint8_t* lengths, int count) {
       if (int error = ReadHeaderBits(reader, e, &x)) return error;
       n = (uint64_t(1) << e) + x + 33;
     }
-    if (uint64_t(i) + n > uint64_t(count)) return Error(kTagRunPastCount, kFileBroken);
+    if (uint64_t(i) + n > uint64_t(count)) return Error(kTagTwoLevelRunPastCount, kFileBroken);
     memset(lengths + i, a - 32, size_t(n));
     i += int(n);
   }
@@ -456,11 +467,12 @@ uint32_t LocateCompressedBlock(const CompressedFileDecoder* decoder, uint32_t i)
 
 int LoadCompressedBlock(DecodeContext* context, const CompressedFileDecoder* decoder, FILE* stream,
                         uint32_t i) {
-  if (context == nullptr || context->check_word != kContextCheckWord || context->output == nullptr)
-    return Error(kTagNullContext, kBadArgument);
+  if (context == nullptr || context->check_word != kContextCheckWord)
+    return Error(kTagLoadContext, kBadArgument);
+  if (context->output == nullptr) return Error(kTagNoOutput, kBadArgument);
   if (decoder == nullptr || decoder->check_word != kDecoderCheckWord)
     return Error(kTagBadDecoder, kBadArgument);
-  if (stream == nullptr) return Error(kTagNoStream, kBadArgument);
+  if (stream == nullptr) return Error(kTagLoadNoStream, kBadArgument);
   if (i >= uint32_t(decoder->block_count)) return Error(kTagBlockNumber, kBadArgument);
   context->expected_size = 0;  // no block until this one is read
   const int32_t expected =
@@ -598,7 +610,7 @@ save:
 
   // The bits used must lie within the stored bytes.
   if (uint64_t(in - input) * 8 - uint64_t(count + 16) > uint64_t(context->stored_size) * 8)
-    return Error(kTagInputRanOut, kFileBroken);
+    return Error(kTagBitsPastBlock, kFileBroken);
   context->out_pos = out;
   context->match_source = source;
   context->bit_window = window;
@@ -609,9 +621,9 @@ save:
 
 int DecodeLoadedBlock(DecodeContext* context, const CompressedFileDecoder* decoder, int length) {
   if (context == nullptr || context->check_word != kContextCheckWord)
-    return Error(kTagNullContext, kBadArgument);
+    return Error(kTagDecodeContext, kBadArgument);
   if (decoder == nullptr || decoder->check_word != kDecoderCheckWord)
-    return Error(kTagBadDecoder, kBadArgument);
+    return Error(kTagDecodeBadDecoder, kBadArgument);
   if (length <= 0 || length > context->expected_size) return Error(kTagLength, kBadArgument);
   if (int error = ExpandBlock(decoder, context, context->output + length)) {
     context->expected_size = 0;

@@ -305,3 +305,98 @@ TEST(BlockDecoder, ExpandsInPiecesAsInOneCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every check gives a code of its own: the kind for the callers, and a tag
+// above it that tells the checks apart.
+TEST(CompressedFormat, EveryCheckHasATagOfItsOwn) {
+  struct Check {
+    const char* name;
+    int code;
+    int kind;
+  };
+  std::vector<Check> checks;
+  auto lengths_code = [](const std::string& bits, int count) {
+    std::vector<uint8_t> bytes = Bits(bits);
+    HeaderBitReader reader{bytes.data(), 0, bytes.size() * 8};
+    std::vector<uint8_t> lengths(size_t(count), 0);
+    return ReadCodeLengths(&reader, lengths.data(), count);
+  };
+  auto code_of = [](std::vector<uint8_t> lengths) {
+    std::vector<int16_t> table(256 + 2 * lengths.size());
+    return BuildHuffmanDecoder(table.data(), lengths.data(), int(lengths.size()), 8);
+  };
+  checks.push_back({"a length of 32", code_of({32, 1}), kFileBroken});
+  checks.push_back({"a stored length value of 32", lengths_code("0 00110 100000", 4), kFileBroken});
+  checks.push_back({"an odd count at a length", code_of({1, 2, 2, 2}), kFileBroken});
+  checks.push_back({"a final sum other than 1", code_of({1, 1, 1, 1}), kFileBroken});
+  checks.push_back(
+      {"a direct zero run past count", lengths_code("0 00010 01 00 1111", 16), kFileBroken});
+  checks.push_back({"a two-level run past count",
+                    lengths_code("0 0 00010 00 0000 01 00 1111 00 1111 00 0000 10 10 00 1111 00 "
+                                 "1111 00 1111 00 1010 01 01 00 1111 00 1101 10 0 11 1 0 10 1 1 "
+                                 "10 0",
+                                 130),
+                    kFileBroken});
+  const std::string sixteen_zeros = "00 1111 ";
+  std::string zeros_127, zeros_63;
+  for (int i = 0; i < 7; ++i) zeros_127 += sixteen_zeros;
+  zeros_127 += "00 1110 ";
+  for (int i = 0; i < 3; ++i) zeros_63 += sixteen_zeros;
+  zeros_63 += "00 1110 ";
+  checks.push_back(
+      {"auxiliary code A broken", lengths_code("0 0 00010 10 " + zeros_127, 1024), kFileBroken});
+  checks.push_back({"auxiliary code B broken",
+                    lengths_code("0 0 00010 01 " + zeros_63 + "10 " + zeros_63, 1024),
+                    kFileBroken});
+
+  // Block functions: contexts, decoders and streams that are missing or not ready.
+  FILE* stream = StreamOf(FileA());
+  CompressedFileDecoder* decoder = nullptr;
+  ASSERT_EQ(ReadCompressedHeader(&decoder, stream), 0);
+  DecodeContext* context = nullptr;
+  ASSERT_EQ(CreateDecodeContext(&context), 0);
+  checks.push_back({"loading into a context without output",
+                    LoadCompressedBlock(context, decoder, stream, 0), kBadArgument});
+  std::vector<uint8_t> output(64 + kDecodeOutputSlack);
+  InitializeBlockDecoder(context, 8192, output.data());
+  static CompressedFileDecoder unchecked;
+  checks.push_back({"initializing no context", InitializeBlockDecoder(nullptr, 8192, output.data()),
+                    kBadArgument});
+  checks.push_back(
+      {"loading into no context", LoadCompressedBlock(nullptr, decoder, stream, 0), kBadArgument});
+  checks.push_back({"loading with an unchecked decoder",
+                    LoadCompressedBlock(context, &unchecked, stream, 0), kBadArgument});
+  checks.push_back(
+      {"loading from no stream", LoadCompressedBlock(context, decoder, nullptr, 0), kBadArgument});
+  ASSERT_EQ(LoadCompressedBlock(context, decoder, stream, 0), 0);
+  checks.push_back(
+      {"decoding into no context", DecodeLoadedBlock(nullptr, decoder, 64), kBadArgument});
+  checks.push_back({"decoding with an unchecked decoder",
+                    DecodeLoadedBlock(context, &unchecked, 64), kBadArgument});
+  CompressedFileDecoder* none = nullptr;
+  checks.push_back({"a header from no stream", ReadCompressedHeader(&none, nullptr), kBadArgument});
+  FreeDecodeContext(context);
+  FreeCompressedDecoder(decoder);
+  fclose(stream);
+
+  // Blocks of 16 bytes with file A's code ('B' 0, 'A' 10) that need more bits
+  // than they store: 8 A and then 8 B read from the look-ahead (the window
+  // never refills past it), and 4 A with 12 B (it would have to).
+  Expansion past_block =
+      ExpandFile(HandFile(4, 1, S1(4, {2, 0}, {1}), kFileACodeLengths, {0xAA, 0xAA}));
+  checks.push_back({"bits used past the stored block", past_block.code, kFileBroken});
+  Expansion past_slack = ExpandFile(HandFile(4, 1, S1(4, {1, 0}, {1}), kFileACodeLengths, {0xAA}));
+  checks.push_back({"a refill past the look-ahead", past_slack.code, kFileBroken});
+
+  for (size_t i = 0; i < checks.size(); ++i) {
+    SCOPED_TRACE(checks[i].name);
+    EXPECT_EQ(ErrorKind(checks[i].code), checks[i].kind);
+    EXPECT_NE(checks[i].code >> 8, 0);
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_NE(checks[i].code, checks[j].code) << "the same code as " << checks[j].name;
+  }
+}
+
+}  // namespace
