@@ -149,6 +149,7 @@ class EngineProcess {
   // Waits for the process to end; its exit code, or -1 when it was killed
   // (also after the time ran out) or ended by a signal.
   int Wait(double seconds = 20) {
+    if (pid_ <= 0) return -1;  // not started, or waited for already
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
     int status = 0;
     for (;;) {
@@ -170,6 +171,8 @@ class EngineProcess {
   }
 
   const std::string& output() const { return output_; }
+  bool OutputOpen() const { return from_engine_ >= 0; }
+  bool Running() const { return pid_ > 0; }
 
   std::string ReadFile(const std::string& name) const {
     std::ifstream file(Path(name), std::ios::binary);
@@ -183,7 +186,8 @@ class EngineProcess {
     file << text;
   }
 
- private:
+  // Waits up to the time for output and appends what one read returns; false
+  // when nothing came or the engine closed its output.
   bool ReadSome(int milliseconds) {
     if (from_engine_ < 0) return false;
     pollfd request{from_engine_, POLLIN, 0};
@@ -198,6 +202,7 @@ class EngineProcess {
     return true;
   }
 
+ private:
   std::string directory_;
   size_t address_space_limit_ = 0;
   pid_t pid_ = -1;

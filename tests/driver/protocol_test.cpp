@@ -82,10 +82,7 @@ bool HasLine(const EnginePipe& engine, const std::string& line) {
 class XboardGame : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(StartXboardEngine(&engine)); }
-  void TearDown() override {
-    EXPECT_EQ(StopEngine(&engine), 0);
-    RemoveEngineDirectory(engine);
-  }
+  void TearDown() override { EXPECT_EQ(StopEngine(&engine), 0); }
   // "ping" and its "pong": everything sent before has been carried out.
   void Sync(int number = 999) {
     Send(&engine, "ping " + std::to_string(number));
@@ -120,7 +117,6 @@ TEST(XboardHandshake, SixFeatureLinesInOrder) {
   EXPECT_EQ(LinesStartingWith(engine, "feature").size(), 6u);
   EXPECT_EQ(LinesStartingWith(engine, "tellicsnoalias set 1").size(), 1u);
   EXPECT_EQ(StopEngine(&engine), 0);
-  RemoveEngineDirectory(engine);
 }
 
 TEST(XboardHandshake, ProgramArgumentAnnouncesFeaturesFirst) {
@@ -131,7 +127,6 @@ TEST(XboardHandshake, ProgramArgumentAnnouncesFeaturesFirst) {
   ASSERT_TRUE(ReadUntil(&engine, "tellicsnoalias set 1", &line, 10000));
   EXPECT_EQ(LinesStartingWith(engine, "feature"), std::vector<std::string>{"feature done=0"});
   EXPECT_EQ(StopEngine(&engine), 0);
-  RemoveEngineDirectory(engine);
 }
 
 // The engine plays White from the start against a side that always answers
@@ -557,7 +552,6 @@ TEST(ConsoleForce, ReplacesTheLastMove) {
   EXPECT_EQ(second, "e5");
   EXPECT_EQ(third, "");
   EXPECT_EQ(LinesStartingWith(engine, "illegal move.").size(), 1u);
-  RemoveEngineDirectory(engine);
 }
 
 }  // namespace
