@@ -1,9 +1,9 @@
 // A bounded, seeded soak of the command interpreter: a few thousand hostile
 // lines (huge, negative and malformed numbers, long words and lines, FEN
 // fragments, stray bytes, moves) go to the engine binary in console and in
-// xboard mode. The engine must take them all and end with "quit" and exit
-// code 0: a sanitizer report (which ends the sanitizer build at once), a
-// crash or a hang fails the test.
+// xboard mode, with one search thread and with two. The engine must take them all and end with
+// "quit" and exit code 0: a sanitizer report (which ends the sanitizer build at once), a crash or a
+// hang fails the test.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -195,9 +195,12 @@ const char* SelectedRow(const std::string& line) {
 
 // The lines of one run, with the search kept short: "sd 2" and "sn" come
 // again after every line that could lift them.
-std::string SoakText(uint32_t seed, bool xboard) {
+std::string SoakText(uint32_t seed, bool xboard, bool two_threads) {
   Generator generator(seed);
   std::string text = "sd 2\nsn 20000\nst 0.05\n";
+  // Two threads that split as often as they can: the ThreadSanitizer stage
+  // runs this soak too.
+  if (two_threads) text += "mt 2\nsmpmin 1\n";
   int lines = 0;
   while (lines < kLinesPerMode) {
     std::string line = generator.Line(xboard);
@@ -224,11 +227,12 @@ TEST(CommandSoak, HostileLinesInConsoleAndXboardMode) {
   struct Mode {
     const char* name;
     std::vector<std::string> arguments;
-  } modes[] = {{"console", {}}, {"xboard", {"xboard"}}};
+    bool two_threads;
+  } modes[] = {{"console", {}, false}, {"xboard", {"xboard"}, true}, {"console2", {}, true}};
   uint32_t seed = kSeed;
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
-    const std::string text = SoakText(seed++, !mode.arguments.empty());
+    const std::string text = SoakText(seed++, !mode.arguments.empty(), mode.two_threads);
     EngineProcess engine;
     engine.Start(mode.arguments);
     // OSTRAK_SOAK_DUMP=<prefix> keeps the lines of each run for a replay.
