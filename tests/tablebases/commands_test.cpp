@@ -2,10 +2,14 @@
 // line that "egtb" and "setboard" print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "driver/command_output.h"
 #include "generated_tables.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "search/settings.h"
 #include "tools/pack.h"
 
 namespace {
@@ -20,6 +24,13 @@ const ScratchDirectory& PawnlessTables() {
   }();
   (void)written;
   return dir;
+}
+
+// Takes the cache memory away as "cache" does: the cache lets go of it first.
+void ForgetCacheMemory() {
+  SizeBlockCache(nullptr, 0);
+  std::free(cache_memory);
+  cache_memory = nullptr;
 }
 
 class TablebaseCommands : public testing::Test {
@@ -53,8 +64,7 @@ class TablebaseCommands : public testing::Test {
 
 TEST_F(TablebaseCommands, TheFirstEgtbRegistersAndGivesTheCacheItsMemory) {
   std::strcpy(tablebase_path, PawnlessTables().path.c_str());
-  std::free(cache_memory);
-  cache_memory = nullptr;
+  ForgetCacheMemory();
   cache_size = 1048576;
   EXPECT_EQ(Output("egtb"), "EGTB access enabled\nusing tbpath=" + PawnlessTables().path +
                                 "\n3 piece tablebase files found\n");
@@ -75,8 +85,7 @@ TEST_F(TablebaseCommands, MemoryFailuresFallBackToTheDefaultCache) {
 #endif
   // "egtb" finds no cache memory and cannot have the size asked for.
   std::strcpy(tablebase_path, PawnlessTables().path.c_str());
-  std::free(cache_memory);
-  cache_memory = nullptr;
+  ForgetCacheMemory();
   cache_size = size_t{1} << 62;
   std::string text = Output("egtb");
   EXPECT_NE(text.find("3 piece tablebase files found\nERROR  EGTB cache malloc failed\n"),
@@ -220,6 +229,88 @@ TEST_F(TablebaseCommands, CastlingRightsSuppressTheLine) {
   EXPECT_NE(LineOf("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), "");
   // No table for the material: nothing either.
   EXPECT_EQ(LineOf("4k3/8/8/8/8/8/8/RR2K3 w - - 0 1"), "");
+}
+
+// ---------------------------------------------------------------------------
+// The root move list at a table position.
+
+// The legal root moves of the game position, each with the table's score of
+// the position it leads to (from the opponent's view; 0x7fffffff when the
+// probe misses).
+std::vector<std::pair<Move, int>> RootMovesWithTableScores(int wtm) {
+  SearchBlock* root = shared->block[0];
+  root->ply_state[1] = root->ply_state[0];
+  Move moves[256];
+  Move* end = GenerateCaptureMoves(root, 1, wtm, moves);
+  end = GenerateQuietMoves(root, 1, wtm, end);
+  std::vector<std::pair<Move, int>> legal;
+  for (Move* m = moves; m < end; m++) {
+    ApplyMove(root, 1, *m, wtm);
+    if (!IsSquareAttacked(root, wtm ? root->pos.white_king : root->pos.black_king, !wtm)) {
+      int score = 0x7fffffff;
+      ProbeEndgameTablebase(root, 2, !wtm, &score);
+      legal.push_back({*m, score});
+    }
+    RetractMove(root, 1, *m, wtm);
+  }
+  return legal;
+}
+
+std::vector<Move> KeptRootMoves() {
+  std::vector<Move> kept;
+  for (int i = 0; i < shared->root_move_count; i++) kept.push_back(shared->root_moves[i].move);
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+TEST_F(TablebaseCommands, TheRootListKeepsTheFastestWinsAndMarksADrawnEnding) {
+  ScratchDirectory dir("root");
+  GenerateTables(dir.path, {"kpk", "kqk", "krk"});
+  UseTables(dir.path);
+  const int saved_draw[2] = {shared->draw_value[0], shared->draw_value[1]};
+  const int saved_swindle = swindle_mode;
+  shared->draw_value[0] = -1;
+  shared->draw_value[1] = 1;
+  SearchBlock* root = shared->block[0];
+
+  // Won (mate in 9): exactly the moves after which the opponent is mated in
+  // 8 stay; the slower wins are dropped.
+  LineOf("8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
+  auto legal = RootMovesWithTableScores(1);
+  int value = 0;
+  ASSERT_EQ(ProbeEndgameTablebase(root, 1, 1, &value), 1);
+  EXPECT_EQ(value, kMateScore - 2 * 9);
+  std::vector<Move> fastest;
+  for (auto [move, score] : legal)
+    if (score == -value - 2) fastest.push_back(move);
+  std::sort(fastest.begin(), fastest.end());
+  ASSERT_FALSE(fastest.empty());
+  ASSERT_LT(fastest.size(), legal.size());
+  PrepareRootMoves(1);
+  EXPECT_EQ(KeptRootMoves(), fastest);
+  EXPECT_EQ(root_is_tablebase_draw, 0);
+  EXPECT_EQ(tablebase_root_unconfirmed, 0);
+
+  // Drawn, White a pawn up and to move: with swindling the root is a table
+  // draw and every move keeps the draw; without, it is not marked. Black,
+  // with less material, is never marked.
+  for (int swindle = 0; swindle < 2; swindle++) {
+    swindle_mode = swindle;
+    LineOf("k7/8/8/P7/8/8/8/K7 w - - 0 1");
+    ASSERT_EQ(ProbeEndgameTablebase(root, 1, 1, &value), 1);
+    ASSERT_EQ(value, shared->draw_value[1]);
+    PrepareRootMoves(1);
+    EXPECT_EQ(root_is_tablebase_draw, swindle);
+    EXPECT_EQ(shared->root_move_count, static_cast<int>(RootMovesWithTableScores(1).size()));
+    for (auto [move, score] : RootMovesWithTableScores(1)) EXPECT_EQ(score, shared->draw_value[0]);
+    LineOf("k7/8/8/P7/8/8/K7/8 b - - 0 1");
+    PrepareRootMoves(0);
+    EXPECT_EQ(root_is_tablebase_draw, 0);
+  }
+
+  swindle_mode = saved_swindle;
+  shared->draw_value[0] = saved_draw[0];
+  shared->draw_value[1] = saved_draw[1];
 }
 
 }  // namespace
