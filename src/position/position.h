@@ -31,9 +31,24 @@ void RebuildPositionFromBoard(PlyState* state);
 void SetInitialPosition(PlyState* state);
 int ApplyGameMove(SearchBlock* block, Move move, int wtm);
 
-// Making and unmaking moves.
-void ApplyMove(SearchBlock* block, int ply, Move move, int wtm);
-void RetractMove(SearchBlock* block, int ply, Move move, int wtm);
+// Making and unmaking moves for one side (W 1 White, 0 Black); the callers
+// pick the side inline, so that each move costs one call.
+template <int W>
+void ApplyMoveOf(SearchBlock* block, int ply, Move move);
+template <int W>
+void RetractMoveOf(SearchBlock* block, int ply, Move move);
+inline void ApplyMove(SearchBlock* block, int ply, Move move, int wtm) {
+  if (wtm)
+    ApplyMoveOf<1>(block, ply, move);
+  else
+    ApplyMoveOf<0>(block, ply, move);
+}
+inline void RetractMove(SearchBlock* block, int ply, Move move, int wtm) {
+  if (wtm)
+    RetractMoveOf<1>(block, ply, move);
+  else
+    RetractMoveOf<0>(block, ply, move);
+}
 
 // Move generation.
 Move* GenerateCaptureMoves(SearchBlock* block, int ply, int wtm, Move* list);
