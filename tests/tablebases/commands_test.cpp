@@ -187,6 +187,14 @@ TEST_F(TablebaseCommands, ALongLineIsCutAtBlanks) {
   GenerateTables(dir.path, {"kpk", "kqk", "krk"});
   UseTables(dir.path, 3);
   std::string text = LineOf("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  // The line promotes and goes on in kqk; "egtb" walks it again and leaves
+  // the position, its keys and its ply state as they were.
+  const Position before = shared->block[0]->pos;
+  const PlyState state = shared->block[0]->ply_state[0];
+  EXPECT_NE(text.find("=Q"), std::string::npos) << text;
+  EXPECT_EQ(Output("egtb"), text);
+  EXPECT_EQ(std::memcmp(&before, &shared->block[0]->pos, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&state, &shared->block[0]->ply_state[0], sizeof state), 0);
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
