@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/settings.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
+#include "tablebases/settings.h"
 
 namespace {
 

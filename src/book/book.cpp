@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/game.h"
 #include "core/records.h"
-#include "driver/game.h"
 #include "evaluation/evaluation.h"
 #include "platform/platform.h"
 #include "search/search.h"

@@ -5,7 +5,6 @@
 
 #include "book/book.h"
 #include "core/records.h"
-#include "driver/game.h"
 #include "platform/platform.h"
 #include "position/init.h"
 

@@ -8,7 +8,6 @@
 
 #include "book/book.h"
 #include "core/records.h"
-#include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "position/position.h"

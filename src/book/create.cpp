@@ -9,11 +9,14 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "driver/pgn.h"
+#include "evaluation/terms.h"
 #include "platform/platform.h"
 
 namespace {

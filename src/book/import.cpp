@@ -11,10 +11,14 @@
 
 #include "book/book.h"
 #include "book/learning.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "evaluation/pawn_internal.h"
+#include "evaluation/terms.h"
 #include "platform/platform.h"
 
 namespace {

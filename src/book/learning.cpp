@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "book/book.h"
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/commands.h"
 #include "driver/game.h"

@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "book/book.h"
+#include "core/game.h"
+#include "core/records.h"
+#include "core/text.h"
 #include "driver/game.h"
 #include "position/init.h"
 

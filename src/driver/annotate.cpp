@@ -10,15 +10,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "driver/pgn.h"
+#include "driver/protocol.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 
 namespace {
 

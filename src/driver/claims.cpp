@@ -7,10 +7,14 @@
 #include <cstring>
 
 #include "book/learning.h"
+#include "core/game.h"
 #include "core/records.h"
 #include "core/scores.h"
+#include "core/text.h"
 #include "driver/game.h"
+#include "driver/settings.h"
 #include "position/position.h"
+#include "search/settings.h"
 
 int accept_draws = 1, offer_draws = 1, resign_score = 9, resign_count = 5, draw_count = 5;
 

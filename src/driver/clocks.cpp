@@ -1,17 +1,21 @@
 // Clocks, time controls and search limits.
+#include "driver/clocks.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/commands.h"
-#include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
+#include "driver/settings.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 
 namespace {
 

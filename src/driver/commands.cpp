@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/game.h"
 #include "core/records.h"
-#include "driver/game.h"
 #include "driver/input.h"
+#include "search/settings.h"
 
 int command_source = kFromData;
 int running_line_source = kFromData;

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
-#include "driver/game.h"
 #include "driver/input.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"

@@ -1,6 +1,6 @@
 #include "driver/game.h"
 
-int alarm_character = 7;
+#include "position/position.h"
 
 FILE* history_file;
 char log_path[kDirectoryPathSize] = ".", rc_path[kDirectoryPathSize] = ".";
@@ -13,11 +13,6 @@ char pgn_result[kPgnTagSize] = "*";
 char pgn_date[kPgnTagSize] = "????.??.??";
 
 char log_file_name[kFileNameSize], history_file_name[kFileNameSize];
-
-char personality_path[kDirectoryPathSize] = ".";
-int personality_loading;
-uint64_t adaptive_nps, adaptive_hash_min, adaptive_hash_max;
-uint64_t adaptive_pawn_min, adaptive_pawn_max;
 
 void ResetGameDefaults() {
   shared->idle_threads = 0;

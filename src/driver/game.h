@@ -1,22 +1,13 @@
-// The game driver's own state and settings, and the driver functions that
-// the start-up, the main loop and the commands share. What the lower layers
-// read lives with them (core/game.h, search/settings.h, book/settings.h,
-// tablebases/settings.h).
+// The game's files and flow: start-up, new games, the game-history and log
+// files with their paths, the PGN tags, and the main loop. What the lower
+// layers read lives with them (core/game.h, search/settings.h,
+// book/settings.h, tablebases/settings.h).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-#include "book/settings.h"
-#include "core/game.h"
 #include "core/records.h"
-#include "core/text.h"
-#include "platform/platform.h"
-#include "position/position.h"
-#include "search/settings.h"
-#include "tablebases/settings.h"
-
-extern int alarm_character;  // the "alarm" setting: 7 (the bell), 0 for none
 
 // Files and paths.
 constexpr int kDirectoryPathSize = 128;
@@ -71,32 +62,5 @@ void CloseEngineFiles();
 // centiseconds on, "%6.2f" seconds below; the next call overwrites it.
 const char* FormatTimeUsed(int centiseconds);
 
-// Pondering (ponder.cpp): 0 none, 1 the predicted move was played, 2 the
-// ponder search ended by itself, 3 input stopped it (its line is waiting).
-int ThinkOnOpponentTime(int wtm);
-
-// "pong" for every "ping" still waiting, in order (the main loop's read step).
-void AnswerPendingPings();
-// Largest move number "mn" accepts; it places records in the history file.
-constexpr int kMaxMoveNumber = 10000;
-// "mn": sets move_number from text, or prints the usage text and returns 0
-// when it is not a number from 1 to kMaxMoveNumber.
-int SetMoveNumberFromText(const char* text);
-
-// Clocks (clocks.cpp). ParseClockText reads digits and colons ("1:30" is
-// 90); ChargeClock charges used centiseconds to the engine (side 0) or the
-// opponent (side not 0), with the time-control refill and the increment.
-int ParseClockText(const char* text);
-void ChargeClock(int used, int side);
-
 // Writes the default settings into the shared record.
 void ResetGameDefaults();
-
-// Engine settings of the personality and "adaptive" commands (settings.cpp).
-extern char personality_path[kDirectoryPathSize];  // directory of personality files (".")
-extern int personality_loading;                    // set while a personality file is read
-// "adaptive": estimated speed and the table-size limits in bytes; 0 = off.
-extern uint64_t adaptive_nps, adaptive_hash_min, adaptive_hash_max;
-extern uint64_t adaptive_pawn_min, adaptive_pawn_max;
-// Runs the external speech program with the text when "speech" is on.
-void SpeakText(const char* text);

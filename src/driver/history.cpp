@@ -7,11 +7,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
+#include "driver/protocol.h"
 #include "position/position.h"
 #include "tablebases/tablebases.h"
 

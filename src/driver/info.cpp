@@ -6,15 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/settings.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/claims.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/pgn.h"
+#include "driver/settings.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
+#include "tablebases/settings.h"
 
 namespace {
 

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
-#include "driver/game.h"
+#include "driver/protocol.h"
 #include "platform/platform.h"
 #include "position/position.h"
 #include "search/search.h"

@@ -4,11 +4,18 @@
 #include <cstring>
 
 #include "book/learning.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/claims.h"
+#include "driver/clocks.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "driver/ponder.h"
+#include "driver/protocol.h"
+#include "driver/settings.h"
+#include "platform/platform.h"
 #include "position/position.h"
 #include "search/search.h"
 

@@ -7,13 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
-#include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
+#include "driver/settings.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
+#include "search/settings.h"
 
 namespace {
 

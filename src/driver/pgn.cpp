@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
+#include "evaluation/terms.h"
 #include "position/position.h"
 
 int pgn_play_percent;

@@ -1,11 +1,14 @@
 // Thinking on the opponent's time: guess the opponent's reply, play it on the
 // root board and search the position behind it as the engine's own. When the
 // opponent plays the guess the running search simply becomes the real one.
+#include "driver/ponder.h"
+
 #include <cstdio>
 #include <cstring>
 
+#include "core/game.h"
 #include "core/records.h"
-#include "driver/game.h"
+#include "core/text.h"
 #include "driver/input.h"
 #include "position/position.h"
 #include "search/search.h"

@@ -1,11 +1,15 @@
 // Protocol and game-flow commands.
+#include "driver/protocol.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "book/learning.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/claims.h"
 #include "driver/commands.h"
 #include "driver/game.h"
@@ -13,6 +17,7 @@
 #include "driver/numbers.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/threads.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // Engine, search and output settings and the tablebase commands.
+#include "driver/settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
@@ -7,7 +9,9 @@
 #include <cstring>
 
 #include "book/learning.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
@@ -16,8 +20,16 @@
 #include "platform/platform.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/threads.h"
+#include "tablebases/settings.h"
 #include "tablebases/tablebases.h"
+
+int alarm_character = 7;
+char personality_path[kDirectoryPathSize] = ".";
+int personality_loading;
+uint64_t adaptive_nps, adaptive_hash_min, adaptive_hash_max;
+uint64_t adaptive_pawn_min, adaptive_pawn_max;
 
 namespace {
 

@@ -5,12 +5,16 @@
 
 #include "book/book.h"
 #include "book/learning.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/claims.h"
 #include "driver/game.h"
 #include "evaluation/evaluation.h"
+#include "evaluation/terms.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/threads.h"
 
 // Book.bin and the start book stay closed when book.bin is too old, until

@@ -9,13 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/settings.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/commands.h"
-#include "driver/game.h"
 #include "driver/input.h"
 #include "driver/numbers.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 
 namespace {
 

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/command_output.h"
-#include "driver/game.h"
 #include "platform/platform.h"
 #include "position/init.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "book/book.h"
+#include "core/game.h"
+#include "core/text.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "search/search.h"

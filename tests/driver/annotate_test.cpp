@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

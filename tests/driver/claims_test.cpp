@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "core/game.h"
+#include "core/text.h"
 #include "driver/commands.h"
-#include "driver/game.h"
 #include "driver/input.h"
+#include "driver/settings.h"
 #include "position/position.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

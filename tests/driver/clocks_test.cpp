@@ -1,12 +1,16 @@
 // Clock text, clock charging, time controls and search limits.
+#include "driver/clocks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/game.h"
 #include "driver/commands.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "position/position.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

@@ -13,7 +13,6 @@
 
 #include "core/records.h"
 #include "driver/commands.h"
-#include "driver/game.h"
 #include "driver/input.h"
 
 struct CapturedRun {

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/game.h"
 #include "driver/command_output.h"
-#include "driver/game.h"
 #include "driver/input.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/process.h"
 #include "position/position.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/evaldisplay.h"
-#include "driver/game.h"
 #include "driver/input.h"
 #include "evaluation/evaluation.h"
 #include "support/engine.h"

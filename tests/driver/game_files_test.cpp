@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/game.h"
+#include "core/text.h"
 #include "driver/game.h"
+#include "evaluation/terms.h"
 #include "position/position.h"
 #include "search/threads.h"
 #include "support/engine.h"

@@ -9,7 +9,9 @@
 #include <ctime>
 #include <string>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/input.h"

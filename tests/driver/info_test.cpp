@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "book/settings.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/claims.h"
 #include "driver/command_output.h"
-#include "driver/game.h"
 #include "driver/input.h"
 #include "driver/process.h"
+#include "driver/settings.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

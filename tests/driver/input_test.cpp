@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/game.h"
 #include "driver/commands.h"
-#include "driver/game.h"
 #include "support/engine.h"
 
 namespace {

@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "book/settings.h"
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/claims.h"
+#include "driver/clocks.h"
 #include "driver/command_output.h"
-#include "driver/game.h"
 #include "driver/process.h"
+#include "driver/settings.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/terms.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

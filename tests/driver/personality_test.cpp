@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/command_output.h"
-#include "driver/game.h"
 #include "driver/process.h"
+#include "driver/settings.h"
 #include "evaluation/evaluation.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

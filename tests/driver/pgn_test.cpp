@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/input.h"

@@ -7,11 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "book/settings.h"
+#include "core/game.h"
+#include "core/text.h"
 #include "driver/command_output.h"
 #include "driver/engine_pipe.h"
 #include "driver/game.h"
+#include "driver/ponder.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

@@ -1,16 +1,22 @@
 // The settings commands: table sizes, display options, search settings,
 // threads, the log, paths and the tablebase rows.
+#include "tablebases/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "book/settings.h"
+#include "core/game.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "driver/command_output.h"
-#include "driver/game.h"
+#include "driver/settings.h"
 #include "evaluation/evaluation.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

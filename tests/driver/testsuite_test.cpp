@@ -11,12 +11,15 @@
 #include <regex>
 #include <string>
 
+#include "book/settings.h"
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"
 #include "driver/process.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/command_output.h"
 #include "driver/game.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "evaluation/evaluation.h"
 #include "position/init.h"
 #include "support/engine.h"

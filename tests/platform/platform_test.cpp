@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/game.h"
 #include "position/position.h"
 #include "search/threads.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/game.h"
+#include "core/game.h"
 #include "position/init.h"
 #include "position/position.h"
 #include "support/engine.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/game.h"
 #include "position/init.h"
 #include "support/engine.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/game.h"
+#include "core/game.h"
 #include "position/position.h"
 #include "support/engine.h"
 

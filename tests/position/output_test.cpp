@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/records.h"
-#include "driver/game.h"
 #include "position/position.h"
 
 namespace {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
-#include "driver/game.h"
 #include "search/search.h"
 #include "search/search_fixture.h"
+#include "search/settings.h"
 
 namespace {
 

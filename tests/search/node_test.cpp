@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "search/search_fixture.h"
+#include "search/settings.h"
 
 namespace {
 

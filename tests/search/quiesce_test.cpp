@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/game.h"
 #include "search/search_fixture.h"
 
 namespace {

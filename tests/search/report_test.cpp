@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/game.h"
 #include "search/search.h"

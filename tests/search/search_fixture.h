@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/game.h"
+#include "driver/game.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "support/engine.h"
 
 inline SearchBlock* Root() {

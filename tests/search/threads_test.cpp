@@ -10,14 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/commands.h"
-#include "driver/game.h"
 #include "driver/input.h"
 #include "driver/process.h"
 #include "platform/platform.h"
 #include "search/search.h"
 #include "search/search_fixture.h"
+#include "search/settings.h"
 
 namespace {
 

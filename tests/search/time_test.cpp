@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "core/game.h"
 #include "core/records.h"
 #include "driver/game.h"
 #include "search/search.h"
+#include "search/settings.h"
 
 namespace {
 

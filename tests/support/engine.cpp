@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/game.h"
+#include "driver/game.h"
 #include "evaluation/evaluation.h"
 
 void SetUpEngineForTests() {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/records.h"
-#include "driver/game.h"
 #include "position/position.h"
 
 void SetUpEngineForTests();

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/game.h"
 #include "driver/command_output.h"
 #include "generated_tables.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "search/settings.h"
+#include "tablebases/settings.h"
 #include "tools/pack.h"
 
 namespace {

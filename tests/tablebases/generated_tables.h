@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/records.h"
-#include "driver/game.h"
 #include "tablebases/cache.h"
 #include "tablebases/catalogue.h"
 #include "tablebases/tablebases.h"

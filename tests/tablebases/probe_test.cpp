@@ -7,6 +7,7 @@
 #include "driver/command_output.h"
 #include "generated_tables.h"
 #include "tablebases/material.h"
+#include "tablebases/settings.h"
 #include "tools/pack.h"
 
 namespace {

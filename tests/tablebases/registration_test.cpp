@@ -6,6 +6,7 @@
 
 #include "driver/process.h"
 #include "generated_tables.h"
+#include "tablebases/settings.h"
 #include "tools/pack.h"
 
 namespace {
