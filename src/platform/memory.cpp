@@ -53,13 +53,15 @@ void* MapPages(size_t size) {
   const size_t page = PlatformPageSize();
   // Round up to whole pages and add the header page and, for a large block,
   // room to align it; refuse sizes that wrap.
-  if (size > SIZE_MAX - 2 * page - kHugePage) {
+  if (size > SIZE_MAX - 2 * page - 2 * kHugePage) {
     errno = ENOMEM;
     return nullptr;
   }
   const size_t body = (size + page - 1) / page * page;
   const bool huge = body >= kHugePage;
-  const size_t total = body + page + (huge ? kHugePage : 0);
+  // A large block is mapped in whole huge pages, its tail included.
+  const size_t span = huge ? (body + kHugePage - 1) / kHugePage * kHugePage : body;
+  const size_t total = span + page + (huge ? kHugePage : 0);
   void* mapping = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
   char* block = static_cast<char*>(mapping) + page;
@@ -68,7 +70,7 @@ void* MapPages(size_t size) {
     block += (kHugePage - address % kHugePage) % kHugePage;
 #ifdef MADV_HUGEPAGE
     // A kernel without transparent huge pages refuses; small pages serve then.
-    madvise(block, body / kHugePage * kHugePage, MADV_HUGEPAGE);
+    madvise(block, span, MADV_HUGEPAGE);
 #endif
   }
   BlockHeader* header = reinterpret_cast<BlockHeader*>(block - page);
