@@ -400,3 +400,82 @@ TEST(CompressedFormat, EveryCheckHasATagOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// File D: codes past the 13 bits of the direct table (two of 14 bits, one of
+// exactly 13), match classes with extra bits, and ten blocks, so that blocks 8
+// and 9 are found by counting back from the anchor after them. Main code: 'A' 1
+// bit, 'B' 2, 304 (distance 1, class 16) 3, 305 (distance 1, class 17) 4, 259
+// (distance 0, length 4) 5, 'a' to 'h' 6 to 13, 'Z' and 'i' 14. Code A: 32 '000',
+// 1 to 14 '0010' to '1111'; code B: 4 '00', 21 '01', 35 '100', 37 '101', 38
+// '110', 41 '111'.
+const char kFileDCodeLengths[] =
+    "0 "
+    "0 00011 "                                                  // auxiliary lengths, width 3
+    "000 0000 "                                                 // A: symbol 0 unused
+    "100 100 100 100 100 100 100 100 100 100 100 100 100 100 "  // A: 1-14
+    "000 1111 000 0000 "                                        // 17 zeros
+    "011 "                                                      // A: 32
+    "000 1111 000 1111 000 0010 "                               // 35 zeros
+    "010 000 1111 010 000 1100 "                                // B: 4, 16 zeros, 21, 13 zeros
+    "011 000 0000 011 011 000 0001 011 "                        // B: 35, 0, 37, 38, 2 zeros, 41
+    "000 1111 000 0101 "                                        // 22 zeros
+    "000 101 00000 "                                            // 65 zeros: 2^5 + 0 + 33
+    "0010 0011 "                                                // 'A' 1, 'B' 2
+    "000 01 "                                                   // 23 zeros
+    "1111 "                                                     // 'Z' 14
+    "000 00 "                                                   // 6 zeros
+    "0111 1000 1001 1010 1011 1100 1101 1110 1111 "             // 'a'-'h' 6-13, 'i' 14
+    "000 110 111000 "                                           // 153 zeros: 2^6 + 56 + 33
+    "0110 "                                                     // 259: 5
+    "000 100 011 "                                              // 44 zeros: 2^3 + 3 + 33
+    "0100 0101 "                                                // 304: 3, 305: 4
+    "000 111 010101101 ";                                       // 718 zeros: 2^9 + 173 + 33
+
+// Z A B i (d0 L4) h a b c d e f g (d1, class 16, x 3: 21) (d1, class 17, x 5: 27).
+const char kFileDBlock[] =
+    "11111111111110 0 10 11111111111111 11110 1111111111110 111110 1111110 11111110 "
+    "111111110 1111111110 11111111110 111111111110 110 11 1110 101";
+
+TEST(CompressedFormat, LongCodesLongClassesAndBlocksCountedBack) {
+  const std::vector<uint8_t> coded = Bits(kFileDBlock);  // 124 bits: 16 bytes
+  ASSERT_EQ(coded.size(), 16u);
+  std::vector<uint8_t> blocks, expected;
+  std::string period = "ZABiiiiihabcdefg";
+  std::string coded_block;
+  while (coded_block.size() < 64) coded_block += period;
+  std::vector<uint32_t> stored;
+  for (int b = 0; b < 9; ++b) {
+    if (b < 2 || b == 8) {
+      blocks.insert(blocks.end(), coded.begin(), coded.end());
+      expected.insert(expected.end(), coded_block.begin(), coded_block.end());
+      stored.push_back(16);
+    } else {
+      for (int i = 0; i < 64; ++i) blocks.push_back(uint8_t(b * 7 + i));
+      expected.insert(expected.end(), blocks.end() - 64, blocks.end());
+      stored.push_back(0);  // 64, stored as is
+    }
+  }
+  blocks.push_back(0x40);  // the last block: A B A, 4 bits
+  for (char c : std::string("ABA")) expected.push_back(uint8_t(c));
+  stored.push_back(1);
+  stored.push_back(3);  // the last block's expanded size
+  const std::vector<uint8_t> file =
+      HandFile(6, 10, S1(6, stored, {1, 16}), kFileDCodeLengths, blocks);
+
+  CompressedFileDecoder* decoder = nullptr;
+  ASSERT_EQ(ReadHeaderOf(file, &decoder), 0);
+  const uint32_t h =
+      uint32_t(file[64]) << 24 | uint32_t(file[65]) << 16 | uint32_t(file[66]) << 8 | file[67];
+  const uint32_t starts[] = {0, 16, 32, 96, 160, 224, 288, 352, 416, 432, 433};
+  for (uint32_t i = 0; i <= 10; ++i)
+    EXPECT_EQ(LocateCompressedBlock(decoder, i), h + starts[i]) << i;
+  EXPECT_EQ(decoder->last_block_size, 3);
+  FreeCompressedDecoder(decoder);
+  Expansion e = ExpandFile(file);
+  ASSERT_EQ(e.code, 0);
+  EXPECT_TRUE(e.bytes == expected);
+}
+
+}  // namespace
