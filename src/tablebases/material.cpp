@@ -45,18 +45,7 @@ void BuildMaterialTree() {
   if (material_tree_built) return;
   material_tree_built = true;
   material_tree_root[0] = 4;
-  for (int c = 0; c <= 4; ++c) {
-    int budget = 4 - c;
-    size_t bytes = sizeof(intptr_t) * (budget + 2);
-    intptr_t* node = (intptr_t*)malloc(bytes);
-    if (node == nullptr) {
-      printf("*** Cannot allocate %d bytes of memory\n", (int)bytes);
-      exit(1);
-    }
-    node[0] = budget;
-    for (int j = 0; j <= budget; ++j) node[1 + j] = (intptr_t)AllocateMaterialNode(budget - j, 7);
-    material_tree_root[1 + c] = (intptr_t)node;
-  }
+  for (int c = 0; c <= 4; ++c) material_tree_root[1 + c] = (intptr_t)AllocateMaterialNode(4 - c, 8);
 }
 
 const char* ParseSideMaterial(int counts[5], const char* text) {
