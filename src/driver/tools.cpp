@@ -66,24 +66,44 @@ uint64_t BenchmarkSpeed(uint64_t nodes, int64_t centiseconds) {
   return nodes * 100 / static_cast<uint64_t>(centiseconds);
 }
 
-void CountPerftNodes(SearchBlock* block, int ply, int depth, int side) {
+namespace {
+
+// The perft walk for side W to move; the side is fixed at compile time so
+// that each move costs one call to make it and one to take it back.
+template <int W>
+void CountPerftFor(SearchBlock* block, int ply, int depth) {
   Move* first = block->last[ply];
-  Move* end = GenerateCaptureMoves(block, ply, side, first);
+  Move* end = GenerateCaptureMoves(block, ply, W, first);
   // A king can be taken: the move that led here was illegal.
   for (Move* m = first; m < end; m++)
     if (MoveCaptured(*m) == kKing) return;
-  end = GenerateQuietMoves(block, ply, side, end);
+  end = GenerateQuietMoves(block, ply, W, end);
   block->last[ply + 1] = end;
-  for (Move* m = first; m < end; m++) {
-    ApplyMove(block, ply, *m, side);
-    if (depth == 1) {
-      int king = KingSquare(block->pos, side);
-      if (!IsSquareAttacked(block, king, !side)) perft_count++;
-    } else {
-      CountPerftNodes(block, ply + 1, depth - 1, !side);
+  if (depth == 1) {
+    uint64_t legal = 0;
+    for (Move* m = first; m < end; m++) {
+      ApplyMoveOf<W>(block, ply, *m);
+      const int king = W ? block->pos.white_king : block->pos.black_king;
+      legal += !IsSquareAttackedBy<!W>(block, king);
+      RetractMoveOf<W>(block, ply, *m);
     }
-    RetractMove(block, ply, *m, side);
+    perft_count += legal;
+    return;
   }
+  for (Move* m = first; m < end; m++) {
+    ApplyMoveOf<W>(block, ply, *m);
+    CountPerftFor<!W>(block, ply + 1, depth - 1);
+    RetractMoveOf<W>(block, ply, *m);
+  }
+}
+
+}  // namespace
+
+void CountPerftNodes(SearchBlock* block, int ply, int depth, int side) {
+  if (side)
+    CountPerftFor<1>(block, ply, depth);
+  else
+    CountPerftFor<0>(block, ply, depth);
 }
 
 int CommandPerft(SearchBlock* block) {

@@ -5,9 +5,12 @@
 #include "position/position.h"
 #include "position/sides.h"
 
-int IsSquareAttacked(SearchBlock* block, int square, int wtm) {
-  return wtm ? SquareAttackedBy<1>(&block->pos, square) : SquareAttackedBy<0>(&block->pos, square);
+template <int W>
+int IsSquareAttackedBy(SearchBlock* block, int square) {
+  return SquareAttackedBy<W>(&block->pos, square);
 }
+template int IsSquareAttackedBy<0>(SearchBlock* block, int square);
+template int IsSquareAttackedBy<1>(SearchBlock* block, int square);
 
 Bitboard FindAttackersOfSquare(SearchBlock* block, int square) {
   const Position* p = &block->pos;

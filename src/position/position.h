@@ -57,7 +57,12 @@ Move* GenerateEvasionMoves(SearchBlock* block, int ply, int wtm, Move* list);
 int IsMovePseudoLegal(SearchBlock* block, int ply, int wtm, Move move);
 
 // Attacks, pins and exchanges.
-int IsSquareAttacked(SearchBlock* block, int square, int wtm);
+// Whether side W attacks the square; IsSquareAttacked picks the side inline.
+template <int W>
+int IsSquareAttackedBy(SearchBlock* block, int square);
+inline int IsSquareAttacked(SearchBlock* block, int square, int wtm) {
+  return wtm ? IsSquareAttackedBy<1>(block, square) : IsSquareAttackedBy<0>(block, square);
+}
 Bitboard FindAttackersOfSquare(SearchBlock* block, int square);
 int EvaluateExchange(SearchBlock* block, int from, int to, int wtm);
 Bitboard FindSquaresBetween(int direction, int a, int b);
