@@ -441,6 +441,235 @@ template <int W>
   }
 }
 
+// A capture that ApplyCaptureFor can make: no promotion, and neither the
+// mover nor the taken man a king (en passant is told apart by the callers).
+inline bool SimpleCapture(Move move) {
+  return MovePromotion(move) == 0 && MoveCaptured(move) != 0 && MoveCaptured(move) != kKing &&
+         MovePiece(move) != kKing;
+}
+
+// A capture by a man other than the king, with no promotion and not en
+// passant (most captures): the target square stays occupied, so only the
+// from square's rotated bits change, and the keys change once.
+template <int W>
+[[gnu::noinline]] void ApplyCaptureFor(SearchBlock* block, int ply, Move move) {
+  Position* p = &block->pos;
+  PlyState* next = &block->ply_state[ply + 1];
+  *next = block->ply_state[ply];
+  uint64_t key = p->hash_key;
+  block->saved_hash_key[ply] = key;
+  block->saved_pawn_hash_key[ply] = p->pawn_hash_key;
+  if (next->enpassant) {
+    key ^= enpassant_keys[next->enpassant];
+    next->enpassant = 0;
+  }
+  next->rule_50 = 0;
+
+  const int from = MoveFrom(move);
+  const int to = MoveTo(move);
+  const int piece = MovePiece(move);
+  const int captured = MoveCaptured(move);
+  const Bitboard to_bit = set_mask[to];
+  const Bitboard from_to = set_mask[from] | to_bit;
+  constexpr int kS = kSign<W>;
+
+  ClearRotated(p, from);
+  OccupiedOf<W>(p) ^= from_to;
+  OccupiedOf<!W>(p) &= ~to_bit;
+  key ^= piece_keys[W][piece][from] ^ piece_keys[W][piece][to] ^ piece_keys[!W][captured][to];
+  p->TotalPieces--;
+
+  // The taken man first, then the mover, so that the shared slider boards
+  // end with the mover's bits.
+  switch (captured) {
+    case kPawn:
+      PawnsOf<!W>(p) &= ~to_bit;
+      p->pawn_hash_key ^= piece_keys[!W][kPawn][to];
+      p->material_evaluation += kS * pawn_value;
+      PawnCountOf<!W>(p)--;
+      break;
+    case kKnight:
+      KnightsOf<!W>(p) &= ~to_bit;
+      p->material_evaluation += kS * knight_value;
+      PieceUnitsOf<!W>(p) -= 3;
+      p->minors += kS;
+      break;
+    case kBishop:
+      BishopsOf<!W>(p) &= ~to_bit;
+      p->bishops_queens &= ~to_bit;
+      p->material_evaluation += kS * bishop_value;
+      PieceUnitsOf<!W>(p) -= 3;
+      p->minors += kS;
+      break;
+    case kRook: {
+      RooksOf<!W>(p) &= ~to_bit;
+      p->rooks_queens &= ~to_bit;
+      int8_t& enemy_castle = CastleOf<!W>(next);
+      if (enemy_castle > 0) {
+        const int enemy_corner = W ? 56 : 0;
+        if (to == enemy_corner && (enemy_castle & 2)) {
+          enemy_castle &= 1;
+          key ^= castle_keys[W ? kCastleBlackQueen : kCastleWhiteQueen];
+        } else if (to == enemy_corner + 7 && (enemy_castle & 1)) {
+          enemy_castle &= 2;
+          key ^= castle_keys[W ? kCastleBlackKing : kCastleWhiteKing];
+        }
+      }
+      p->material_evaluation += kS * rook_value;
+      PieceUnitsOf<!W>(p) -= 5;
+      p->majors += kS;
+      break;
+    }
+    default:
+      QueensOf<!W>(p) &= ~to_bit;
+      p->bishops_queens &= ~to_bit;
+      p->rooks_queens &= ~to_bit;
+      p->material_evaluation += kS * queen_value;
+      PieceUnitsOf<!W>(p) -= 9;
+      p->majors += kS * 2;
+      break;
+  }
+
+  switch (piece) {
+    case kPawn:
+      PawnsOf<W>(p) ^= from_to;
+      p->pawn_hash_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
+      break;
+    case kKnight:
+      KnightsOf<W>(p) ^= from_to;
+      break;
+    case kBishop:
+      BishopsOf<W>(p) ^= from_to;
+      p->bishops_queens ^= from_to;
+      break;
+    case kRook: {
+      RooksOf<W>(p) ^= from_to;
+      p->rooks_queens ^= from_to;
+      int8_t& castle = CastleOf<W>(next);
+      if (castle > 0) {
+        const int queen_corner = W ? 0 : 56;
+        if (from == queen_corner && (castle & 2)) {
+          castle &= 1;
+          key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
+        } else if (from == queen_corner + 7 && (castle & 1)) {
+          castle &= 2;
+          key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
+        }
+      }
+      break;
+    }
+    default:
+      QueensOf<W>(p) ^= from_to;
+      p->bishops_queens ^= from_to;
+      p->rooks_queens ^= from_to;
+      break;
+  }
+  p->board[from] = 0;
+  p->board[to] = static_cast<int8_t>(kS * piece);
+  p->hash_key = key;
+}
+
+// Takes back a move made by ApplyCaptureFor.
+template <int W>
+[[gnu::noinline]] void RetractCaptureFor(SearchBlock* block, int ply, Move move) {
+  Position* p = &block->pos;
+  p->hash_key = block->saved_hash_key[ply];
+  p->pawn_hash_key = block->saved_pawn_hash_key[ply];
+
+  const int from = MoveFrom(move);
+  const int to = MoveTo(move);
+  const int piece = MovePiece(move);
+  const int captured = MoveCaptured(move);
+  const Bitboard to_bit = set_mask[to];
+  const Bitboard from_to = set_mask[from] | to_bit;
+  constexpr int kS = kSign<W>;
+
+  SetRotated(p, from);
+  OccupiedOf<W>(p) ^= from_to;
+  OccupiedOf<!W>(p) |= to_bit;
+  p->TotalPieces++;
+
+  // The mover first, then the taken man, the reverse of the make.
+  switch (piece) {
+    case kPawn:
+      PawnsOf<W>(p) ^= from_to;
+      break;
+    case kKnight:
+      KnightsOf<W>(p) ^= from_to;
+      break;
+    case kBishop:
+      BishopsOf<W>(p) ^= from_to;
+      p->bishops_queens ^= from_to;
+      break;
+    case kRook:
+      RooksOf<W>(p) ^= from_to;
+      p->rooks_queens ^= from_to;
+      break;
+    default:
+      QueensOf<W>(p) ^= from_to;
+      p->bishops_queens ^= from_to;
+      p->rooks_queens ^= from_to;
+      break;
+  }
+
+  switch (captured) {
+    case kPawn:
+      PawnsOf<!W>(p) |= to_bit;
+      PawnCountOf<!W>(p)++;
+      p->material_evaluation -= kS * pawn_value;
+      break;
+    case kKnight:
+      KnightsOf<!W>(p) |= to_bit;
+      PieceUnitsOf<!W>(p) += 3;
+      p->minors -= kS;
+      p->material_evaluation -= kS * knight_value;
+      break;
+    case kBishop:
+      BishopsOf<!W>(p) |= to_bit;
+      p->bishops_queens |= to_bit;
+      PieceUnitsOf<!W>(p) += 3;
+      p->minors -= kS;
+      p->material_evaluation -= kS * bishop_value;
+      break;
+    case kRook:
+      RooksOf<!W>(p) |= to_bit;
+      p->rooks_queens |= to_bit;
+      PieceUnitsOf<!W>(p) += 5;
+      p->majors -= kS;
+      p->material_evaluation -= kS * rook_value;
+      break;
+    default:
+      QueensOf<!W>(p) |= to_bit;
+      p->bishops_queens |= to_bit;
+      p->rooks_queens |= to_bit;
+      PieceUnitsOf<!W>(p) += 9;
+      p->majors -= kS * 2;
+      p->material_evaluation -= kS * queen_value;
+      break;
+  }
+  p->board[from] = static_cast<int8_t>(kS * piece);
+  p->board[to] = static_cast<int8_t>(-kS * captured);
+}
+
+// The moves that the short paths below leave: the common captures go to
+// their own path, the rest (promotions, en passant, king moves) to the full
+// one.
+template <int W>
+[[gnu::noinline]] void ApplyOutOfLine(SearchBlock* block, int ply, Move move) {
+  if (SimpleCapture(move) && block->pos.board[MoveTo(move)] != 0)
+    ApplyCaptureFor<W>(block, ply, move);
+  else
+    ApplyMoveFor<W>(block, ply, move);
+}
+
+template <int W>
+[[gnu::noinline]] void RetractOutOfLine(SearchBlock* block, int ply, Move move) {
+  if (SimpleCapture(move) && block->ply_state[ply].enpassant != MoveTo(move))
+    RetractCaptureFor<W>(block, ply, move);
+  else
+    RetractMoveFor<W>(block, ply, move);
+}
+
 }  // namespace
 
 template <int W>
@@ -448,7 +677,7 @@ void ApplyMoveOf(SearchBlock* block, int ply, Move move) {
   // Quiet moves of a man other than the king, most of all moves, are made
   // here with few registers; captures, promotions and king moves out of line.
   if (MoveCaptureOrPromotion(move) != 0 || MovePiece(move) == kKing) {
-    ApplyMoveFor<W>(block, ply, move);
+    ApplyOutOfLine<W>(block, ply, move);
     return;
   }
   Position* p = &block->pos;
@@ -522,7 +751,7 @@ void RetractMoveOf(SearchBlock* block, int ply, Move move) {
   // Most moves are quiet moves of a man other than the king; they are taken
   // back here with few registers, the rest out of line.
   if (MoveCaptureOrPromotion(move) != 0 || MovePiece(move) == kKing) {
-    RetractMoveFor<W>(block, ply, move);
+    RetractOutOfLine<W>(block, ply, move);
     return;
   }
   Position* p = &block->pos;
