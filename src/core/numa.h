@@ -10,7 +10,7 @@ constexpr int kMaxNodes = 256;
 // Filled once by DetectNumaTopology; all zero until then.
 extern std::atomic<int32_t> numa_detected;  // the detection has run
 extern std::atomic<int32_t> numa_lock;      // taken alone, around the detection
-extern int32_t numa_enabled;   // 1: several nodes, and memory and threads are bound to them
+extern int32_t numa_enabled;   // set with several nodes: memory and threads are bound to them
 extern uint32_t highest_node;  // highest node number (0..255)
 // CPUs 0..63 of each node, for messages; entry 0 is the main thread's node.
 extern uint64_t node_mask[kMaxNodes];

@@ -11,10 +11,10 @@ struct SearchBlock;
 // token just returned on its line; 0 otherwise (reset by every read).
 extern int pgn_play_percent;
 
-// 1 (the default): a FEN tag sets up its position at once and is no item.
-// 0: a FEN tag is handed out as any other tag line and sets up nothing; book
-// creation reads so, since it skips the games that start from a position of
-// their own.
+// When set (the default), a FEN tag sets up its position at once and is no
+// item. When clear, a FEN tag is handed out as any other tag line and sets up
+// nothing; book creation reads so, since it skips the games that start from a
+// position of their own.
 extern int pgn_set_up_fen;
 
 // What ReadPgnItem returns.
