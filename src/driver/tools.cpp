@@ -21,6 +21,7 @@
 #include "driver/protocol.h"
 #include "driver/settings.h"
 #include "platform/platform.h"
+#include "position/init.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "search/settings.h"
@@ -80,12 +81,20 @@ void CountPerftFor(SearchBlock* block, int ply, int depth) {
   end = GenerateQuietMoves(block, ply, W, end);
   block->last[ply + 1] = end;
   if (depth == 1) {
+    // The king test after each move: when the king does not stand attacked
+    // now, a move of a man that is not pinned cannot leave it attacked, so
+    // only king moves, en passant and moves of pinned men take it.
+    const bool in_check = IsSquareAttackedBy<!W>(block, KingSquare(block->pos, W));
+    const Bitboard pinned = in_check ? 0 : FindPinnedMen(block, W);
     uint64_t legal = 0;
     for (Move* m = first; m < end; m++) {
-      ApplyMoveOf<W>(block, ply, *m);
-      const int king = W ? block->pos.white_king : block->pos.black_king;
-      legal += !IsSquareAttackedBy<!W>(block, king);
-      RetractMoveOf<W>(block, ply, *m);
+      const Move move = *m;
+      ApplyMoveOf<W>(block, ply, move);
+      const bool full_test = in_check || MovePiece(move) == kKing ||
+                             (MovePiece(move) == kPawn && MoveCaptured(move) == kPawn) ||
+                             (pinned & set_mask[MoveFrom(move)]);
+      legal += !full_test || !IsSquareAttackedBy<!W>(block, KingSquare(block->pos, W));
+      RetractMoveOf<W>(block, ply, move);
     }
     perft_count += legal;
     return;

@@ -12,6 +12,13 @@ int IsSquareAttackedBy(SearchBlock* block, int square) {
 template int IsSquareAttackedBy<0>(SearchBlock* block, int square);
 template int IsSquareAttackedBy<1>(SearchBlock* block, int square);
 
+template <int W>
+int KingAttackedAfterMoveOf(SearchBlock* block, Move move) {
+  return KingAttackedAfterMove<W>(&block->pos, move);
+}
+template int KingAttackedAfterMoveOf<0>(SearchBlock* block, Move move);
+template int KingAttackedAfterMoveOf<1>(SearchBlock* block, Move move);
+
 Bitboard FindAttackersOfSquare(SearchBlock* block, int square) {
   const Position* p = &block->pos;
   return (pawn_attacks_down[square] & p->w_pawn) | (pawn_attacks_up[square] & p->b_pawn) |

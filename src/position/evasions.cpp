@@ -204,6 +204,32 @@ Bitboard FindSquaresBetween(int d, int a, int b) {
   return ray[b] ^ ray[start];
 }
 
+namespace {
+
+// The men of side W that stand pinned to their king: each is the only man
+// between the king and an enemy slider that moves along their common line.
+template <int W>
+Bitboard PinnedMenOf(Position* p) {
+  const int king = KingOf<W>(p);
+  const Bitboard snipers =
+      ((diagonal_rays[king] & p->bishops_queens) | (straight_rays[king] & p->rooks_queens)) &
+      OccupiedOf<!W>(p);
+  if (!snipers) return 0;
+  Bitboard pinned = 0;
+  Bitboard first_seen = AttacksQueen(p, king) & OccupiedOf<W>(p);
+  while (first_seen) {
+    const int square = TakeNextSquare<W>(first_seen);
+    if (Pinned<W>(p, square)) pinned |= set_mask[square];
+  }
+  return pinned;
+}
+
+}  // namespace
+
+Bitboard FindPinnedMen(SearchBlock* block, int side) {
+  return side ? PinnedMenOf<1>(&block->pos) : PinnedMenOf<0>(&block->pos);
+}
+
 int IsPinnedAgainstKing(SearchBlock* block, int side, int square) {
   return side ? Pinned<1>(&block->pos, square) : Pinned<0>(&block->pos, square);
 }

@@ -63,10 +63,20 @@ int IsSquareAttackedBy(SearchBlock* block, int square);
 inline int IsSquareAttacked(SearchBlock* block, int square, int wtm) {
   return wtm ? IsSquareAttackedBy<1>(block, square) : IsSquareAttackedBy<0>(block, square);
 }
+// Whether the king of side W is attacked once W's move has been made, for a
+// king that was not attacked before the move: IsSquareAttacked's answer for
+// that king, with the full test left out for the moves that cannot change it.
+template <int W>
+int KingAttackedAfterMoveOf(SearchBlock* block, Move move);
+inline int KingAttackedAfterMove(SearchBlock* block, Move move, int wtm) {
+  return wtm ? KingAttackedAfterMoveOf<1>(block, move) : KingAttackedAfterMoveOf<0>(block, move);
+}
 Bitboard FindAttackersOfSquare(SearchBlock* block, int square);
 int EvaluateExchange(SearchBlock* block, int from, int to, int wtm);
 Bitboard FindSquaresBetween(int direction, int a, int b);
 int IsPinnedAgainstKing(SearchBlock* block, int side, int square);
+// The men of `side` pinned to their own king.
+Bitboard FindPinnedMen(SearchBlock* block, int side);
 int IsPinnedAgainstWhiteKing(SearchBlock* block, int square, int direction);
 int IsPinnedAgainstBlackKing(SearchBlock* block, int square, int direction);
 

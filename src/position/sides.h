@@ -157,3 +157,21 @@ inline bool SquareAttackedBy(Position* p, int square) {
   if ((straight_rays[square] & straight) && (AttacksRook(p, square) & straight)) return true;
   return (king_attacks[square] & set_mask[KingOf<W>(p)]) != 0;
 }
+
+// Whether the king of side W stands attacked once W's move has been made,
+// for a king that was not attacked before the move. A man other than the king
+// can only open the line between the king and an enemy slider that its from
+// square stood on, so one line is looked at; king moves and en passant (a
+// second man leaves its square) take the full test.
+template <int W>
+inline bool KingAttackedAfterMove(Position* p, Move move) {
+  const int king = KingOf<W>(p);
+  const int piece = MovePiece(move);
+  if (piece == kKing || (piece == kPawn && MoveCaptured(move) == kPawn))
+    return SquareAttackedBy<!W>(p, king);
+  const Bitboard enemy = OccupiedOf<!W>(p);
+  const Bitboard from = set_mask[MoveFrom(move)];
+  if (diagonal_rays[king] & from) return AttacksBishop(p, king) & p->bishops_queens & enemy;
+  if (straight_rays[king] & from) return AttacksRook(p, king) & p->rooks_queens & enemy;
+  return false;
+}

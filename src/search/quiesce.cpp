@@ -62,6 +62,7 @@ int SearchQuiescence(SearchBlock* block, int alpha, int beta, int wtm, int ply) 
     Move move = start[i];
     block->curmv[ply] = move;
     ApplyMove(block, ply, move, wtm);
+    __builtin_prefetch(PawnHashSlot(block->pos.pawn_hash_key));
     value = -SearchQuiescence(block, -beta, -alpha, !wtm, ply + 1);
     RetractMove(block, ply, move, wtm);
     if (block->stop.load(std::memory_order_relaxed)) return 0;

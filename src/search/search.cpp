@@ -301,7 +301,9 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
     if (phase == kPhaseNoMove) break;
     Move move = block->curmv[ply];
     ApplyMove(block, ply, move, wtm);
-    if (!in_check && IsSquareAttacked(block, KingSquare(pos, wtm), !wtm)) {
+    PrefetchHashBucket(pos.hash_key, !wtm);
+    __builtin_prefetch(PawnHashSlot(pos.pawn_hash_key));
+    if (!in_check && KingAttackedAfterMove(block, move, wtm)) {
       block->nodes_searched++;
       RetractMove(block, ply, move, wtm);
     } else {

@@ -62,6 +62,14 @@ uint64_t HashBucketsForMemory(uint64_t bytes);
 inline uint64_t TableKey(uint64_t hash_key, int wtm) {
   return wtm ? hash_key : ~hash_key;
 }
+// Starts loading the bucket that a position will probe, so that the probe a
+// little later finds it in the cache; both of its cache lines are asked for.
+inline void PrefetchHashBucket(uint64_t hash_key, int wtm) {
+  const char* bucket = reinterpret_cast<const char*>(
+      transposition_table + (static_cast<uint32_t>(TableKey(hash_key, wtm)) & hash_mask));
+  __builtin_prefetch(bucket);
+  __builtin_prefetch(bucket + sizeof(TranspositionBucket) - 1);
+}
 // Writes an entry's data words and the check words that bind them to key.
 void SealHashEntry(TranspositionEntry* entry, uint64_t key, uint32_t value_and_draft,
                    uint32_t move_and_flags);

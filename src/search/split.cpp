@@ -198,7 +198,6 @@ int SearchSplitMoves(SearchBlock* child, int alpha, int beta, int value, int wtm
                      int ply, int mate_threat) {
   SharedState* s = shared;
   SearchBlock* parent = child->parent;
-  Position& pos = child->pos;
   const bool in_check = child->in_check[ply];
   bool interrupted = false;  // abandoned in the middle of a move
 
@@ -221,7 +220,7 @@ int SearchSplitMoves(SearchBlock* child, int alpha, int beta, int value, int wtm
 
     const Move move = child->curmv[ply];
     ApplyMove(child, ply, move, wtm);
-    if (!in_check && IsSquareAttacked(child, KingSquare(pos, wtm), !wtm)) {
+    if (!in_check && KingAttackedAfterMove(child, move, wtm)) {
       RetractMove(child, ply, move, wtm);
       continue;
     }

@@ -1,6 +1,7 @@
 // Attack tests and the static exchange value.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "position/tree_walk.h"
@@ -74,6 +75,71 @@ TEST(AttackTests, AttackersOfBothColoursDirectOnly) {
   EXPECT_EQ(attackers, set_mask[Sq("d3")] | set_mask[Sq("d1")] | set_mask[Sq("e1")]);
   attackers = FindAttackersOfSquare(Root(), Sq("f3"));
   EXPECT_EQ(attackers, set_mask[Sq("e2")] | set_mask[Sq("d3")]);
+}
+
+// At every node of the suite positions to depth 3 where the side to move is
+// not in check: the short king test after each pseudo-legal move agrees with
+// the full test, and only king moves, pawn takes pawn (en passant among them)
+// and moves of the men found pinned can leave the king attacked.
+void CheckKingTestsBelow(SearchBlock* block, int ply, int depth, int side, int* nodes) {
+  Move moves[256];
+  Move* end = GenerateCaptureMoves(block, ply, side, moves);
+  for (Move* m = moves; m < end; m++)
+    if (MoveCaptured(*m) == kKing) return;
+  end = GenerateQuietMoves(block, ply, side, end);
+  const bool in_check = InCheck(block, side);
+  const Bitboard pinned = FindPinnedMen(block, side);
+  for (Bitboard rest = pinned; rest; rest &= rest - 1) {
+    const int square = 63 - __builtin_ctzll(rest);
+    EXPECT_NE(direction[square][KingSquare(block->pos, side)], 0);
+    EXPECT_EQ(block->pos.board[square] > 0, side == 1);
+  }
+  for (Move* m = moves; m < end; m++) {
+    ApplyMove(block, ply, *m, side);
+    const bool attacked = InCheck(block, side);
+    if (!in_check) {
+      (*nodes)++;
+      EXPECT_EQ(KingAttackedAfterMove(block, *m, side) != 0, attacked)
+          << FormatMoveText(block, *m, ply, side);
+      const bool may_uncover = MovePiece(*m) == kKing ||
+                               (MovePiece(*m) == kPawn && MoveCaptured(*m) == kPawn) ||
+                               (pinned & set_mask[MoveFrom(*m)]);
+      if (!may_uncover) EXPECT_FALSE(attacked);
+    }
+    if (depth > 1) CheckKingTestsBelow(block, ply + 1, depth - 1, !side, nodes);
+    RetractMove(block, ply, *m, side);
+  }
+}
+
+TEST(AttackTests, KingTestsAfterAMoveAgreeWithTheFullTest) {
+  std::ifstream suite(TestDataPath("perftsuite.epd"));
+  ASSERT_TRUE(suite.good());
+  std::string line;
+  int moves = 0;
+  while (std::getline(suite, line)) {
+    if (line.empty()) continue;
+    const std::string fen = line.substr(0, line.find(';'));
+    SCOPED_TRACE(fen);
+    const int side = SetUpFen(fen.c_str());
+    CheckKingTestsBelow(Root(), 0, 3, side, &moves);
+  }
+  EXPECT_GT(moves, 500000);
+}
+
+// Pins along each kind of line, and men that only look pinned.
+TEST(AttackTests, PinnedMen) {
+  SetUpFen("4k3/4r3/8/1b6/8/3N4/4N3/4K3 w - -");
+  EXPECT_EQ(FindPinnedMen(Root(), 1), set_mask[Sq("e2")]);  // d3 is not on the bishop's line
+  SetUpFen("4k3/8/8/1b6/8/3N4/4N3/4K3 w - -");
+  EXPECT_EQ(FindPinnedMen(Root(), 1), 0u);  // b5-e2 is not the king's diagonal either
+  SetUpFen("4k3/8/8/8/q7/8/2P5/3K4 w - -");
+  EXPECT_EQ(FindPinnedMen(Root(), 1), set_mask[Sq("c2")]);
+  SetUpFen("4k3/8/8/8/q7/1P6/2P5/3K4 w - -");
+  EXPECT_EQ(FindPinnedMen(Root(), 1), 0u);  // two men between
+  SetUpFen("8/8/8/KPp4r/8/8/8/7k w - -");
+  EXPECT_EQ(FindPinnedMen(Root(), 1), 0u);  // b5 and c5 together shield the king
+  SetUpFen("3k4/3n4/8/8/8/8/8/3RK3 b - -");
+  EXPECT_EQ(FindPinnedMen(Root(), 0), set_mask[Sq("d7")]);
 }
 
 }  // namespace
