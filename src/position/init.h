@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "position/position.h"
+#include "core/types.h"
 
 // ---------------------------------------------------------------------------
 // Byte and 16-bit tables (InitializeZeroMasks). A "rank byte" is the 8-bit set

@@ -6,18 +6,11 @@
 #include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "position/init.h"
+#include "position/make_inline.h"
 #include "position/position.h"
 #include "position/sides.h"
 
 namespace {
-
-// Flips the rotated bits of two squares: the from and to squares of a move
-// (a capture's target bits are set again afterwards).
-inline void ToggleRotated(Position* p, int from, int to) {
-  p->occupied_rl90 ^= set_mask_rl90[from] ^ set_mask_rl90[to];
-  p->occupied_rl45 ^= set_mask_rl45[from] ^ set_mask_rl45[to];
-  p->occupied_rr45 ^= set_mask_rr45[from] ^ set_mask_rr45[to];
-}
 
 inline void SetRotated(Position* p, int square) {
   p->occupied_rl90 |= set_mask_rl90[square];
@@ -655,7 +648,7 @@ template <int W>
 // their own path, the rest (promotions, en passant, king moves) to the full
 // one.
 template <int W>
-[[gnu::noinline]] void ApplyOutOfLine(SearchBlock* block, int ply, Move move) {
+inline void ApplyOutOfLine(SearchBlock* block, int ply, Move move) {
   if (SimpleCapture(move) && block->pos.board[MoveTo(move)] != 0)
     ApplyCaptureFor<W>(block, ply, move);
   else
@@ -663,7 +656,7 @@ template <int W>
 }
 
 template <int W>
-[[gnu::noinline]] void RetractOutOfLine(SearchBlock* block, int ply, Move move) {
+inline void RetractOutOfLine(SearchBlock* block, int ply, Move move) {
   if (SimpleCapture(move) && block->ply_state[ply].enpassant != MoveTo(move))
     RetractCaptureFor<W>(block, ply, move);
   else
@@ -673,125 +666,17 @@ template <int W>
 }  // namespace
 
 template <int W>
-void ApplyMoveOf(SearchBlock* block, int ply, Move move) {
-  // Quiet moves of a man other than the king, most of all moves, are made
-  // here with few registers; captures, promotions and king moves out of line.
-  if (MoveCaptureOrPromotion(move) != 0 || MovePiece(move) == kKing) {
-    ApplyOutOfLine<W>(block, ply, move);
-    return;
-  }
-  Position* p = &block->pos;
-  PlyState* next = &block->ply_state[ply + 1];
-  *next = block->ply_state[ply];
-  uint64_t key = p->hash_key;
-  block->saved_hash_key[ply] = key;
-  block->saved_pawn_hash_key[ply] = p->pawn_hash_key;
-  if (next->enpassant) {
-    key ^= enpassant_keys[next->enpassant];
-    next->enpassant = 0;
-  }
-  if (next->rule_50 != 255) next->rule_50++;
-
-  const int from = MoveFrom(move);
-  const int to = MoveTo(move);
-  const int piece = MovePiece(move);
-  const Bitboard from_to = set_mask[from] | set_mask[to];
-  ToggleRotated(p, from, to);
-  OccupiedOf<W>(p) ^= from_to;
-  key ^= piece_keys[W][piece][from] ^ piece_keys[W][piece][to];
-  switch (piece) {
-    case kPawn:
-      PawnsOf<W>(p) ^= from_to;
-      p->pawn_hash_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
-      // A double push records its en passant square only when an enemy pawn
-      // can use it.
-      if ((W ? to - from : from - to) == 16 && (squares_beside[to] & PawnsOf<!W>(p))) {
-        const int passed = W ? to - 8 : to + 8;
-        next->enpassant = static_cast<uint8_t>(passed);
-        key ^= enpassant_keys[passed];
-      }
-      next->rule_50 = 0;
-      break;
-    case kKnight:
-      KnightsOf<W>(p) ^= from_to;
-      break;
-    case kBishop:
-      BishopsOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      break;
-    case kRook: {
-      RooksOf<W>(p) ^= from_to;
-      p->rooks_queens ^= from_to;
-      int8_t& castle = CastleOf<W>(next);
-      if (castle > 0) {
-        const int queen_corner = W ? 0 : 56;
-        if (from == queen_corner && (castle & 2)) {
-          castle &= 1;
-          key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
-        } else if (from == queen_corner + 7 && (castle & 1)) {
-          castle &= 2;
-          key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
-        }
-      }
-      break;
-    }
-    default:
-      QueensOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
-  }
-  p->board[from] = 0;
-  p->board[to] = static_cast<int8_t>(kSign<W> * piece);
-  p->hash_key = key;
+void ApplyMoveOutOfLine(SearchBlock* block, int ply, Move move) {
+  ApplyOutOfLine<W>(block, ply, move);
 }
-
 template <int W>
-void RetractMoveOf(SearchBlock* block, int ply, Move move) {
-  // Most moves are quiet moves of a man other than the king; they are taken
-  // back here with few registers, the rest out of line.
-  if (MoveCaptureOrPromotion(move) != 0 || MovePiece(move) == kKing) {
-    RetractOutOfLine<W>(block, ply, move);
-    return;
-  }
-  Position* p = &block->pos;
-  p->hash_key = block->saved_hash_key[ply];
-  p->pawn_hash_key = block->saved_pawn_hash_key[ply];
-  const int from = MoveFrom(move);
-  const int to = MoveTo(move);
-  const int piece = MovePiece(move);
-  const Bitboard from_to = set_mask[from] | set_mask[to];
-  ToggleRotated(p, from, to);
-  OccupiedOf<W>(p) ^= from_to;
-  switch (piece) {
-    case kPawn:
-      PawnsOf<W>(p) ^= from_to;
-      break;
-    case kKnight:
-      KnightsOf<W>(p) ^= from_to;
-      break;
-    case kBishop:
-      BishopsOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      break;
-    case kRook:
-      RooksOf<W>(p) ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
-    default:
-      QueensOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
-  }
-  p->board[to] = 0;
-  p->board[from] = static_cast<int8_t>(kSign<W> * piece);
+void RetractMoveOutOfLine(SearchBlock* block, int ply, Move move) {
+  RetractOutOfLine<W>(block, ply, move);
 }
-
-template void ApplyMoveOf<0>(SearchBlock* block, int ply, Move move);
-template void ApplyMoveOf<1>(SearchBlock* block, int ply, Move move);
-template void RetractMoveOf<0>(SearchBlock* block, int ply, Move move);
-template void RetractMoveOf<1>(SearchBlock* block, int ply, Move move);
+template void ApplyMoveOutOfLine<0>(SearchBlock* block, int ply, Move move);
+template void ApplyMoveOutOfLine<1>(SearchBlock* block, int ply, Move move);
+template void RetractMoveOutOfLine<0>(SearchBlock* block, int ply, Move move);
+template void RetractMoveOutOfLine<1>(SearchBlock* block, int ply, Move move);
 
 int ApplyGameMove(SearchBlock* block, Move move, int wtm) {
   ApplyMove(block, 0, move, wtm);

@@ -31,12 +31,12 @@ void RebuildPositionFromBoard(PlyState* state);
 void SetInitialPosition(PlyState* state);
 int ApplyGameMove(SearchBlock* block, Move move, int wtm);
 
-// Making and unmaking moves for one side (W 1 White, 0 Black); the callers
-// pick the side inline, so that each move costs one call.
+// Making and unmaking moves for one side (W 1 White, 0 Black), defined in
+// make_inline.h; the callers pick the side inline.
 template <int W>
-void ApplyMoveOf(SearchBlock* block, int ply, Move move);
+inline void ApplyMoveOf(SearchBlock* block, int ply, Move move);
 template <int W>
-void RetractMoveOf(SearchBlock* block, int ply, Move move);
+inline void RetractMoveOf(SearchBlock* block, int ply, Move move);
 inline void ApplyMove(SearchBlock* block, int ply, Move move, int wtm) {
   if (wtm)
     ApplyMoveOf<1>(block, ply, move);
@@ -144,3 +144,5 @@ void* AllocatePagesOnNode(size_t size, int node);
 // As AllocatePages, but returns null when the memory cannot be had.
 void* TryAllocatePages(size_t size);
 void ReleasePages(void* address);
+
+#include "position/make_inline.h"

@@ -6,6 +6,7 @@
 #include "core/records.h"
 #include "evaluation/evaluation.h"
 #include "position/init.h"
+#include "position/position.h"
 
 void RebuildPositionFromBoard(PlyState* state) {
   SearchBlock* root = shared->block[0];
