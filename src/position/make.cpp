@@ -162,16 +162,7 @@ template <int W>
       RooksOf<W>(p) ^= from_to;
       p->rooks_queens = (p->rooks_queens & clear_mask[from]) | set_mask[to];
       p->board[to] = kS * kRook;
-      if (castle > 0) {
-        const int queen_corner = W ? 0 : 56;
-        if (from == queen_corner && (castle & 2)) {
-          castle &= 1;
-          key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
-        } else if (from == queen_corner + 7 && (castle & 1)) {
-          castle &= 2;
-          key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
-        }
-      }
+      EndCastlingAtCorner<W>(next, key, from);
       break;
     case kQueen:
       QueensOf<W>(p) ^= from_to;
@@ -236,17 +227,7 @@ template <int W>
         OccupiedOf<!W>(p) &= clear_mask[to];
         if (mover != kRook && mover != kQueen) p->rooks_queens &= clear_mask[to];
         key ^= piece_keys[!W][kRook][to];
-        int8_t& enemy_castle = CastleOf<!W>(next);
-        if (enemy_castle > 0) {
-          const int enemy_corner = W ? 56 : 0;
-          if (to == enemy_corner && (enemy_castle & 2)) {
-            enemy_castle &= 1;
-            key ^= castle_keys[W ? kCastleBlackQueen : kCastleWhiteQueen];
-          } else if (to == enemy_corner + 7 && (enemy_castle & 1)) {
-            enemy_castle &= 2;
-            key ^= castle_keys[W ? kCastleBlackKing : kCastleWhiteKing];
-          }
-        }
+        EndCastlingAtCorner<!W>(next, key, to);
         p->material_evaluation += kS * rook_value;
         PieceUnitsOf<!W>(p) -= 5;
         p->majors += kS;
@@ -497,17 +478,7 @@ template <int W>
     case kRook: {
       RooksOf<!W>(p) &= ~to_bit;
       p->rooks_queens &= ~to_bit;
-      int8_t& enemy_castle = CastleOf<!W>(next);
-      if (enemy_castle > 0) {
-        const int enemy_corner = W ? 56 : 0;
-        if (to == enemy_corner && (enemy_castle & 2)) {
-          enemy_castle &= 1;
-          key ^= castle_keys[W ? kCastleBlackQueen : kCastleWhiteQueen];
-        } else if (to == enemy_corner + 7 && (enemy_castle & 1)) {
-          enemy_castle &= 2;
-          key ^= castle_keys[W ? kCastleBlackKing : kCastleWhiteKing];
-        }
-      }
+      EndCastlingAtCorner<!W>(next, key, to);
       p->material_evaluation += kS * rook_value;
       PieceUnitsOf<!W>(p) -= 5;
       p->majors += kS;
@@ -523,39 +494,11 @@ template <int W>
       break;
   }
 
-  switch (piece) {
-    case kPawn:
-      PawnsOf<W>(p) ^= from_to;
-      p->pawn_hash_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
-      break;
-    case kKnight:
-      KnightsOf<W>(p) ^= from_to;
-      break;
-    case kBishop:
-      BishopsOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      break;
-    case kRook: {
-      RooksOf<W>(p) ^= from_to;
-      p->rooks_queens ^= from_to;
-      int8_t& castle = CastleOf<W>(next);
-      if (castle > 0) {
-        const int queen_corner = W ? 0 : 56;
-        if (from == queen_corner && (castle & 2)) {
-          castle &= 1;
-          key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
-        } else if (from == queen_corner + 7 && (castle & 1)) {
-          castle &= 2;
-          key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
-        }
-      }
-      break;
-    }
-    default:
-      QueensOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
+  ToggleMan<W>(p, piece, from_to);
+  if (piece == kPawn) {
+    p->pawn_hash_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
+  } else if (piece == kRook) {
+    EndCastlingAtCorner<W>(next, key, from);
   }
   p->board[from] = 0;
   p->board[to] = static_cast<int8_t>(kS * piece);
@@ -583,27 +526,7 @@ template <int W>
   p->TotalPieces++;
 
   // The mover first, then the taken man, the reverse of the make.
-  switch (piece) {
-    case kPawn:
-      PawnsOf<W>(p) ^= from_to;
-      break;
-    case kKnight:
-      KnightsOf<W>(p) ^= from_to;
-      break;
-    case kBishop:
-      BishopsOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      break;
-    case kRook:
-      RooksOf<W>(p) ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
-    default:
-      QueensOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
-  }
+  ToggleMan<W>(p, piece, from_to);
 
   switch (captured) {
     case kPawn:

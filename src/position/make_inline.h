@@ -16,6 +16,51 @@ inline void ToggleRotated(Position* p, int from, int to) {
   p->occupied_rr45 ^= set_mask_rr45[from] ^ set_mask_rr45[to];
 }
 
+// Flips `bits` in the boards of a man of side W and kind `kind`, not the
+// king: its kind board and the slider boards it belongs to. One call moves a
+// man between two squares, or puts one on or takes one off a square.
+template <int W>
+[[gnu::always_inline]] inline void ToggleMan(Position* p, int kind, Bitboard bits) {
+  switch (kind) {
+    case kPawn:
+      PawnsOf<W>(p) ^= bits;
+      break;
+    case kKnight:
+      KnightsOf<W>(p) ^= bits;
+      break;
+    case kBishop:
+      BishopsOf<W>(p) ^= bits;
+      p->bishops_queens ^= bits;
+      break;
+    case kRook:
+      RooksOf<W>(p) ^= bits;
+      p->rooks_queens ^= bits;
+      break;
+    default:
+      QueensOf<W>(p) ^= bits;
+      p->bishops_queens ^= bits;
+      p->rooks_queens ^= bits;
+      break;
+  }
+}
+
+// Castling rights of side `side` on the next ply that a rook leaving or
+// taken on `square` ends: the queen side's from its a-file corner, the king
+// side's from its h-file corner.
+template <int side>
+inline void EndCastlingAtCorner(PlyState* next, uint64_t& key, int square) {
+  int8_t& castle = CastleOf<side>(next);
+  if (castle <= 0) return;
+  const int queen_corner = side ? 0 : 56;
+  if (square == queen_corner && (castle & 2)) {
+    castle &= 1;
+    key ^= castle_keys[side ? kCastleWhiteQueen : kCastleBlackQueen];
+  } else if (square == queen_corner + 7 && (castle & 1)) {
+    castle &= 2;
+    key ^= castle_keys[side ? kCastleWhiteKing : kCastleBlackKing];
+  }
+}
+
 template <int W>
 void ApplyMoveOutOfLine(SearchBlock* block, int ply, Move move);
 template <int W>
@@ -48,47 +93,19 @@ inline void ApplyMoveOf(SearchBlock* block, int ply, Move move) {
   ToggleRotated(p, from, to);
   OccupiedOf<W>(p) ^= from_to;
   key ^= piece_keys[W][piece][from] ^ piece_keys[W][piece][to];
-  switch (piece) {
-    case kPawn:
-      PawnsOf<W>(p) ^= from_to;
-      p->pawn_hash_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
-      // A double push records its en passant square only when an enemy pawn
-      // can use it.
-      if ((W ? to - from : from - to) == 16 && (squares_beside[to] & PawnsOf<!W>(p))) {
-        const int passed = W ? to - 8 : to + 8;
-        next->enpassant = static_cast<uint8_t>(passed);
-        key ^= enpassant_keys[passed];
-      }
-      next->rule_50 = 0;
-      break;
-    case kKnight:
-      KnightsOf<W>(p) ^= from_to;
-      break;
-    case kBishop:
-      BishopsOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      break;
-    case kRook: {
-      RooksOf<W>(p) ^= from_to;
-      p->rooks_queens ^= from_to;
-      int8_t& castle = CastleOf<W>(next);
-      if (castle > 0) {
-        const int queen_corner = W ? 0 : 56;
-        if (from == queen_corner && (castle & 2)) {
-          castle &= 1;
-          key ^= castle_keys[W ? kCastleWhiteQueen : kCastleBlackQueen];
-        } else if (from == queen_corner + 7 && (castle & 1)) {
-          castle &= 2;
-          key ^= castle_keys[W ? kCastleWhiteKing : kCastleBlackKing];
-        }
-      }
-      break;
+  ToggleMan<W>(p, piece, from_to);
+  if (piece == kPawn) {
+    p->pawn_hash_key ^= piece_keys[W][kPawn][from] ^ piece_keys[W][kPawn][to];
+    // A double push records its en passant square only when an enemy pawn
+    // can use it.
+    if ((W ? to - from : from - to) == 16 && (squares_beside[to] & PawnsOf<!W>(p))) {
+      const int passed = W ? to - 8 : to + 8;
+      next->enpassant = static_cast<uint8_t>(passed);
+      key ^= enpassant_keys[passed];
     }
-    default:
-      QueensOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
+    next->rule_50 = 0;
+  } else if (piece == kRook) {
+    EndCastlingAtCorner<W>(next, key, from);
   }
   p->board[from] = 0;
   p->board[to] = static_cast<int8_t>(kSign<W> * piece);
@@ -112,27 +129,7 @@ inline void RetractMoveOf(SearchBlock* block, int ply, Move move) {
   const Bitboard from_to = set_mask[from] | set_mask[to];
   ToggleRotated(p, from, to);
   OccupiedOf<W>(p) ^= from_to;
-  switch (piece) {
-    case kPawn:
-      PawnsOf<W>(p) ^= from_to;
-      break;
-    case kKnight:
-      KnightsOf<W>(p) ^= from_to;
-      break;
-    case kBishop:
-      BishopsOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      break;
-    case kRook:
-      RooksOf<W>(p) ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
-    default:
-      QueensOf<W>(p) ^= from_to;
-      p->bishops_queens ^= from_to;
-      p->rooks_queens ^= from_to;
-      break;
-  }
+  ToggleMan<W>(p, piece, from_to);
   p->board[to] = 0;
   p->board[from] = static_cast<int8_t>(kSign<W> * piece);
 }
