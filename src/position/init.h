@@ -145,11 +145,15 @@ extern RandomState random_state;
 // ---------------------------------------------------------------------------
 // Slider attacks off the rotated boards. The *Of forms take the occupancy
 // board of that numbering; the others read it from the position.
+// The rank and file shifts are 57 - 8 * rank and 57 - 8 * file, taken as
+// one bit and then (7 - rank) or (7 - file) bytes: the byte counts come
+// straight from the inverted square, and the one-bit shift of a board that
+// stays the same for a whole generator is done once.
 inline int RankStateOf(Bitboard occupied, int square) {
-  return static_cast<int>(occupied >> (57 - 8 * RankOf(square))) & 63;
+  return static_cast<int>((occupied >> 1) >> (~square & 56)) & 63;
 }
 inline int FileStateOf(Bitboard occupied_rl90, int square) {
-  return static_cast<int>(occupied_rl90 >> (57 - 8 * FileOf(square))) & 63;
+  return static_cast<int>((occupied_rl90 >> 1) >> ((~square & 7) << 3)) & 63;
 }
 // The diagonal shifts reach 64; shifting in two steps gives 0 there instead
 // of an undefined shift.
@@ -179,11 +183,14 @@ inline Bitboard AttacksRank(const Position* pos, int square) {
 inline Bitboard AttacksFile(const Position* pos, int square) {
   return file_attacks[square][FileState(pos, square)];
 }
+// The attack lookups shift the diagonal boards once, by the shift modulo 64:
+// a shift of 64 (a one-square diagonal) then reads some state other than 0,
+// but every state of such a diagonal attacks nothing.
 inline Bitboard AttacksDiagRl45(const Position* pos, int square) {
-  return diag_attacks_rl45[square][DiagStateRl45(pos, square)];
+  return diag_attacks_rl45[square][(pos->occupied_rl45 >> (shift_rl45[square] & 63)) & 63];
 }
 inline Bitboard AttacksDiagRr45(const Position* pos, int square) {
-  return diag_attacks_rr45[square][DiagStateRr45(pos, square)];
+  return diag_attacks_rr45[square][(pos->occupied_rr45 >> (shift_rr45[square] & 63)) & 63];
 }
 inline Bitboard AttacksBishop(const Position* pos, int square) {
   return AttacksDiagRl45(pos, square) | AttacksDiagRr45(pos, square);

@@ -1,6 +1,8 @@
 // Pseudo-legal move generation in two parts, captures (with queen
 // promotions) and quiet moves (with castling and under-promotions), and the
 // test of a stored move against the current position.
+#include <bit>
+
 #include "core/records.h"
 #include "position/init.h"
 #include "position/position.h"
@@ -8,28 +10,48 @@
 
 namespace {
 
+// The fields of a move word never overlap, so they are added rather than
+// or-ed: the compiler then folds a from square written as to - step into the
+// to term.
 inline Move MakeMoveWord(int from, int to, int piece, int captured, int promotion = 0) {
-  return Move(from) | Move(to) << 6 | Move(piece) << 12 | Move(captured) << 15 |
-         Move(promotion) << 18;
+  return Move(from) + (Move(to) << 6) + (Move(piece) << 12) + (Move(captured) << 15) +
+         (Move(promotion) << 18);
 }
 
-// Appends the moves of one man to every square of `targets`.
-template <int W>
-inline Move* AddTargets(Position* p, Move* list, int from, int piece, Bitboard targets) {
-  while (targets) {
-    int to = TakeNextSquare<W>(targets);
-    *list++ = MakeMoveWord(from, to, piece, EnemyKindOn<W>(p, to));
+// Appends base + (to << 6) for every square `to` of `targets`, in scan order,
+// adding the kind of the enemy man on `to` as captured piece when `capture`
+// is set. White takes the lowest bit b first, square 63 - b, so its word is
+// a constant less b << 6; Black takes the highest bit, whose number of
+// leading zeros is the square (subtracting that bit sets the flags the loop
+// test needs, where xor-ing it would not).
+template <int W, bool capture>
+inline Move* AddTargetWords(const Position* p, Move* list, Move base, Bitboard targets) {
+  if constexpr (W) {
+    const Move top = base + (63 << 6);
+    while (targets) {
+      const int bit = std::countr_zero(targets);
+      targets &= targets - 1;
+      Move word = top - (Move(bit) << 6);
+      if constexpr (capture) word += Move(-p->board[63 - bit]) << 15;
+      *list++ = word;
+    }
+  } else {
+    while (targets) {
+      const int to = std::countl_zero(targets);
+      targets -= 0x8000000000000000ull >> to;
+      Move word = base + (Move(to) << 6);
+      if constexpr (capture) word += Move(p->board[to]) << 15;
+      *list++ = word;
+    }
   }
   return list;
 }
 
-template <int W>
-inline Move* AddQuietTargets(Move* list, int from, int piece, Bitboard targets) {
-  while (targets) {
-    int to = TakeNextSquare<W>(targets);
-    *list++ = MakeMoveWord(from, to, piece, 0);
-  }
-  return list;
+// The moves of one man to every square of `targets`: enemy men when
+// `capture` is set, empty squares otherwise.
+template <int W, bool capture>
+inline Move* AddTargets(const Position* p, Move* list, int from, int piece, Bitboard targets) {
+  return AddTargetWords<W, capture>(p, list, MakeMoveWord(from, 0, piece, 0), targets);
 }
 
 // Appends, for each man of `men`, the moves to its attacked squares within
@@ -40,49 +62,84 @@ inline Move* AddPieceMoves(Position* p, Move* list, Bitboard mask) {
   while (men) {
     int from = TakeNextSquare<W>(men);
     Bitboard targets = knight_attacks[from] & mask;
-    list = quiet ? AddQuietTargets<W>(list, from, kKnight, targets)
-                 : AddTargets<W>(p, list, from, kKnight, targets);
+    list = AddTargets<W, !quiet>(p, list, from, kKnight, targets);
   }
   men = BishopsOf<W>(p);
   while (men) {
     int from = TakeNextSquare<W>(men);
     Bitboard targets = AttacksBishop(p, from) & mask;
-    list = quiet ? AddQuietTargets<W>(list, from, kBishop, targets)
-                 : AddTargets<W>(p, list, from, kBishop, targets);
+    list = AddTargets<W, !quiet>(p, list, from, kBishop, targets);
   }
   men = RooksOf<W>(p);
   while (men) {
     int from = TakeNextSquare<W>(men);
     Bitboard targets = AttacksRook(p, from) & mask;
-    list = quiet ? AddQuietTargets<W>(list, from, kRook, targets)
-                 : AddTargets<W>(p, list, from, kRook, targets);
+    list = AddTargets<W, !quiet>(p, list, from, kRook, targets);
   }
   men = QueensOf<W>(p);
   while (men) {
     int from = TakeNextSquare<W>(men);
     Bitboard targets = AttacksQueen(p, from) & mask;
-    list = quiet ? AddQuietTargets<W>(list, from, kQueen, targets)
-                 : AddTargets<W>(p, list, from, kQueen, targets);
+    list = AddTargets<W, !quiet>(p, list, from, kQueen, targets);
   }
   const int king = KingOf<W>(p);
   Bitboard targets = king_attacks[king] & mask;
-  list = quiet ? AddQuietTargets<W>(list, king, kKing, targets)
-               : AddTargets<W>(p, list, king, kKing, targets);
+  list = AddTargets<W, !quiet>(p, list, king, kKing, targets);
   return list;
 }
+
+// The squares off the a-file and off the h-file, and the rank from which a side's pawns may advance
+// two squares once they have stepped one (White's third, Black's sixth).
+constexpr Bitboard kNotAFile = 0x7f7f7f7f7f7f7f7full;
+constexpr Bitboard kNotHFile = 0xfefefefefefefefeull;
+template <int W>
+constexpr Bitboard kDoublePushRank = W ? 0x0000ff0000000000ull : 0x0000000000ff0000ull;
 
 // Pawn capture targets for side W: toward the a-file (left) or the h-file.
 // White's a-file capture is +7 (bit -7), h-file +9; Black's a-file -9, h-file -7.
 template <int W, bool to_a_file>
 inline Bitboard PawnCaptureTargets(Bitboard pawns) {
   if constexpr (W) {
-    return to_a_file ? (pawns & not_a_file) >> 7 : (pawns & not_h_file) >> 9;
+    return to_a_file ? (pawns & kNotAFile) >> 7 : (pawns & kNotHFile) >> 9;
   } else {
-    return to_a_file ? (pawns & not_a_file) << 9 : (pawns & not_h_file) << 7;
+    return to_a_file ? (pawns & kNotAFile) << 9 : (pawns & kNotHFile) << 7;
   }
 }
 template <int W, bool to_a_file>
 constexpr int kPawnCaptureStep = W ? (to_a_file ? 7 : 9) : (to_a_file ? -9 : -7);
+
+// Pawn captures in one direction. An empty target is the en passant
+// square, whose captured man is a pawn. With `promoting` set (some pawn
+// stands on the seventh rank) the promotion rank is taken first, as a set of
+// its own, since it comes first in either side's scan order: queen
+// promotions, then the plain captures.
+template <int W, bool to_a_file, bool promoting>
+inline Move* AddPawnCaptures(Position* p, Move* list, Bitboard targets) {
+  constexpr int step = kPawnCaptureStep<W, to_a_file>;
+  if constexpr (promoting) {
+    Bitboard promotions = targets & kPromotionRank<W>;
+    while (promotions) {
+      const int to = TakeNextSquare<W>(promotions);
+      *list++ = MakeMoveWord(to - step, to, kPawn, EnemyKindOn<W>(p, to), kQueen);
+    }
+    targets &= ~kPromotionRank<W>;
+  }
+  while (targets) {
+    const int to = TakeNextSquare<W>(targets);
+    const int kind = EnemyKindOn<W>(p, to);
+    *list++ = MakeMoveWord(to - step, to, kPawn, kind ? kind : int(kPawn));
+  }
+  return list;
+}
+
+// Both directions of pawn captures onto the men and the square of `takeable`.
+template <int W, bool promoting>
+inline Move* AddAllPawnCaptures(Position* p, Move* list, Bitboard pawns, Bitboard takeable) {
+  list =
+      AddPawnCaptures<W, true, promoting>(p, list, PawnCaptureTargets<W, true>(pawns) & takeable);
+  return AddPawnCaptures<W, false, promoting>(p, list,
+                                              PawnCaptureTargets<W, false>(pawns) & takeable);
+}
 
 template <int W>
 Move* CapturesFor(SearchBlock* block, int ply, Move* list) {
@@ -93,29 +150,15 @@ Move* CapturesFor(SearchBlock* block, int ply, Move* list) {
 
   const Bitboard pawns = PawnsOf<W>(p);
   constexpr int kForward = W ? 8 : -8;
+  const int ep = block->ply_state[ply].enpassant;
+  const Bitboard takeable = enemy | (ep ? set_mask[ep] : 0);
+  if (!(pawns & kSeventhRank<W>)) return AddAllPawnCaptures<W, false>(p, list, pawns, takeable);
   Bitboard pushes = ShiftForward<W>(pawns & kSeventhRank<W>) & empty;
   while (pushes) {
     int to = TakeNextSquare<W>(pushes);
     *list++ = MakeMoveWord(to - kForward, to, kPawn, 0, kQueen);
   }
-
-  const int ep = block->ply_state[ply].enpassant;
-  const Bitboard takeable = enemy | (ep ? set_mask[ep] : 0);
-  Bitboard targets = PawnCaptureTargets<W, true>(pawns) & takeable;
-  while (targets) {
-    int to = TakeNextSquare<W>(targets);
-    int captured = p->board[to] ? EnemyKindOn<W>(p, to) : kPawn;
-    int promotion = (set_mask[to] & kPromotionRank<W>) ? kQueen : 0;
-    *list++ = MakeMoveWord(to - kPawnCaptureStep<W, true>, to, kPawn, captured, promotion);
-  }
-  targets = PawnCaptureTargets<W, false>(pawns) & takeable;
-  while (targets) {
-    int to = TakeNextSquare<W>(targets);
-    int captured = p->board[to] ? EnemyKindOn<W>(p, to) : kPawn;
-    int promotion = (set_mask[to] & kPromotionRank<W>) ? kQueen : 0;
-    *list++ = MakeMoveWord(to - kPawnCaptureStep<W, false>, to, kPawn, captured, promotion);
-  }
-  return list;
+  return AddAllPawnCaptures<W, true>(p, list, pawns, takeable);
 }
 
 // The castling squares of side W: the king's home, and the paths that must be
@@ -170,23 +213,25 @@ Move* QuietsFor(SearchBlock* block, int ply, Move* list) {
   const Bitboard pawns = PawnsOf<W>(p);
   constexpr int kForward = W ? 8 : -8;
   const Bitboard single = ShiftForward<W>(pawns) & empty;
-  Bitboard targets = ShiftForward<W>(single & (W ? third_rank : sixth_rank)) & empty;
+  Bitboard targets = ShiftForward<W>(single & kDoublePushRank<W>) & empty;
   while (targets) {
     int to = TakeNextSquare<W>(targets);
     *list++ = MakeMoveWord(to - 2 * kForward, to, kPawn, 0);
   }
-  targets = single;
+  // The promotion rank comes first in either side's scan order.
+  targets = single & kPromotionRank<W>;
   while (targets) {
     int to = TakeNextSquare<W>(targets);
-    if (set_mask[to] & kPromotionRank<W>) {
-      list = AddUnderPromotions<W>(list, to - kForward, to, 0);
-    } else {
-      *list++ = MakeMoveWord(to - kForward, to, kPawn, 0);
-    }
+    list = AddUnderPromotions<W>(list, to - kForward, to, 0);
+  }
+  targets = single & ~kPromotionRank<W>;
+  while (targets) {
+    int to = TakeNextSquare<W>(targets);
+    *list++ = MakeMoveWord(to - kForward, to, kPawn, 0);
   }
 
-  const Bitboard last_rank_men = OccupiedOf<!W>(p) & kPromotionRank<W>;
   if (pawns & kSeventhRank<W>) {
+    const Bitboard last_rank_men = OccupiedOf<!W>(p) & kPromotionRank<W>;
     targets = PawnCaptureTargets<W, true>(pawns) & last_rank_men;
     while (targets) {
       int to = TakeNextSquare<W>(targets);

@@ -119,7 +119,7 @@ inline int TakeNextSquare(Bitboard& set) {
     return square;
   } else {
     int square = std::countl_zero(set);
-    set ^= 0x8000000000000000ull >> square;
+    set -= 0x8000000000000000ull >> square;  // the flags of a subtraction end the loop
     return square;
   }
 }

@@ -201,6 +201,21 @@ TEST(SliderAttacks, ShiftOf64GivesStateZero) {
   EXPECT_EQ(AttacksBishop(&pos, Sq("h8")), Set("g7"));
   EXPECT_EQ(AttacksBishop(&pos, Sq("a8")), Set("b7"));
   EXPECT_EQ(MobilityDiagRl45(&pos, Sq("a1")), 0);
+  // The attack lookups shift by 64 modulo 64 there and read some other
+  // state: every state of a one-square diagonal must attack nothing.
+  for (int state = 0; state < 64; state++) {
+    EXPECT_EQ(diag_attacks_rl45[Sq("a1")][state], 0u) << state;
+    EXPECT_EQ(diag_attacks_rr45[Sq("h1")][state], 0u) << state;
+  }
+  for (int s = 0; s < 64; s++) {
+    for (Bitboard occupied : {Bitboard{0}, full, Bitboard{0x0123456789abcdefull}}) {
+      Position rotated = OccupancyOnly(occupied);
+      EXPECT_EQ(AttacksDiagRl45(&rotated, s),
+                diag_attacks_rl45[s][DiagStateRl45Of(rotated.occupied_rl45, s)]);
+      EXPECT_EQ(AttacksDiagRr45(&rotated, s),
+                diag_attacks_rr45[s][DiagStateRr45Of(rotated.occupied_rr45, s)]);
+    }
+  }
 }
 
 TEST(SliderAttacks, NamedEntries) {

@@ -87,6 +87,50 @@ TEST(Generation, EnPassantStandsAmongItsDirection) {
   EXPECT_EQ(Root()->pos.board[Sq("d3")], 0);
 }
 
+// Every move of a position that mixes castling on both wings, promotions by
+// push and by capture in both directions, plain pawn captures and an en
+// passant capture beside them, and pawn pushes: the whole word of each move
+// in list order, checked by hand. Black's list is of the same position seen
+// from the other side.
+struct FullListCase {
+  const char* fen;
+  const char* captures;
+  const char* quiets;
+};
+
+class FullList : public ::testing::TestWithParam<FullListCase> {};
+
+TEST_P(FullList, EveryWordInOrder) {
+  int side = SetUpFen(GetParam().fen);
+  auto words = [](const char* texts) {
+    std::vector<Move> moves;
+    for (const std::string& t : Split(texts)) moves.push_back(MoveOf(t));
+    return moves;
+  };
+  std::vector<Move> captures = Captures(Root(), 0, side);
+  std::vector<Move> quiets = Quiets(Root(), 0, side);
+  EXPECT_EQ(Texts(captures), Split(GetParam().captures));
+  EXPECT_EQ(Texts(quiets), Split(GetParam().quiets));
+  EXPECT_EQ(captures, words(GetParam().captures));
+  EXPECT_EQ(quiets, words(GetParam().quiets));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, FullList,
+    ::testing::Values(
+        FullListCase{"n1b2q1r/1P4P1/5p2/3pP3/2k5/8/7P/R3K2R w KQ d6 0 1",
+                     "a1a8 g7g8q b7b8q g7f8q b7a8q e5d6 g7h8q b7c8q e5f6",
+                     "e1g1 e1c1 h1g1 h1f1 a1a7 a1a6 a1a5 a1a4 a1a3 a1a2 a1d1 a1c1 a1b1 "
+                     "e1f2 e1e2 e1d2 e1f1 e1d1 h2h4 g7g8r g7g8b g7g8n b7b8r b7b8b b7b8n "
+                     "e5e6 h2h3 g7f8r g7f8b g7f8n b7a8r b7a8b b7a8n g7h8r g7h8b g7h8n "
+                     "b7c8r b7c8b b7c8n"},
+        FullListCase{"r3k2r/7p/8/2K5/3Pp3/5P2/1p4p1/N1B2Q1R b kq d3 0 1",
+                     "a8a1 b2b1q g2g1q b2a1q g2f1q e4d3 b2c1q g2h1q e4f3",
+                     "e8g8 e8c8 a8a2 a8a3 a8a4 a8a5 a8a6 a8a7 a8b8 a8c8 a8d8 h8f8 h8g8 "
+                     "e8d7 e8e7 e8f7 e8d8 e8f8 h7h5 b2b1r b2b1b b2b1n g2g1r g2g1b g2g1n "
+                     "e4e3 h7h6 b2a1r b2a1b b2a1n g2f1r g2f1b g2f1n b2c1r b2c1b b2c1n "
+                     "g2h1r g2h1b g2h1n"}));
+
 struct CastlingCase {
   const char* fen;
   const char* expected;  // castling moves generated, in order
