@@ -51,18 +51,10 @@ inline void ShiftRook(Position* p, uint64_t& key, int from, int to) {
 template <int W>
 [[gnu::noinline]] void ApplyMoveFor(SearchBlock* block, int ply, Move move) {
   Position* p = &block->pos;
-  // The keys are worked on in locals and stored once; the next ply's state
-  // starts as a copy of this ply's.
+  // The keys are worked on in locals and stored once.
   PlyState* next = &block->ply_state[ply + 1];
-  *next = block->ply_state[ply];
-  uint64_t key = p->hash_key;
+  uint64_t key = StartNextPly(block, ply);
   uint64_t pawn_key = p->pawn_hash_key;
-  block->saved_hash_key[ply] = key;
-  block->saved_pawn_hash_key[ply] = pawn_key;
-  if (next->enpassant) {
-    key ^= enpassant_keys[next->enpassant];
-    next->enpassant = 0;
-  }
   // The counter stops at its largest value instead of wrapping to 0.
   if (next->rule_50 != 255) next->rule_50++;
 
@@ -429,14 +421,7 @@ template <int W>
 [[gnu::noinline]] void ApplyCaptureFor(SearchBlock* block, int ply, Move move) {
   Position* p = &block->pos;
   PlyState* next = &block->ply_state[ply + 1];
-  *next = block->ply_state[ply];
-  uint64_t key = p->hash_key;
-  block->saved_hash_key[ply] = key;
-  block->saved_pawn_hash_key[ply] = p->pawn_hash_key;
-  if (next->enpassant) {
-    key ^= enpassant_keys[next->enpassant];
-    next->enpassant = 0;
-  }
+  uint64_t key = StartNextPly(block, ply);
   next->rule_50 = 0;
 
   const int from = MoveFrom(move);

@@ -61,6 +61,22 @@ inline void EndCastlingAtCorner(PlyState* next, uint64_t& key, int square) {
   }
 }
 
+// Starts the next ply's state as a copy of this ply's and saves both keys
+// for the take-back; returns the hash key with the old en passant square,
+// which the move ends, taken out.
+inline uint64_t StartNextPly(SearchBlock* block, int ply) {
+  PlyState* next = &block->ply_state[ply + 1];
+  *next = block->ply_state[ply];
+  uint64_t key = block->pos.hash_key;
+  block->saved_hash_key[ply] = key;
+  block->saved_pawn_hash_key[ply] = block->pos.pawn_hash_key;
+  if (next->enpassant) {
+    key ^= enpassant_keys[next->enpassant];
+    next->enpassant = 0;
+  }
+  return key;
+}
+
 template <int W>
 void ApplyMoveOutOfLine(SearchBlock* block, int ply, Move move);
 template <int W>
@@ -76,14 +92,7 @@ inline void ApplyMoveOf(SearchBlock* block, int ply, Move move) {
   }
   Position* p = &block->pos;
   PlyState* next = &block->ply_state[ply + 1];
-  *next = block->ply_state[ply];
-  uint64_t key = p->hash_key;
-  block->saved_hash_key[ply] = key;
-  block->saved_pawn_hash_key[ply] = p->pawn_hash_key;
-  if (next->enpassant) {
-    key ^= enpassant_keys[next->enpassant];
-    next->enpassant = 0;
-  }
+  uint64_t key = StartNextPly(block, ply);
   if (next->rule_50 != 255) next->rule_50++;
 
   const int from = MoveFrom(move);
