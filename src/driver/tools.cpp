@@ -81,19 +81,23 @@ void CountPerftFor(SearchBlock* block, int ply, int depth) {
   end = GenerateQuietMoves(block, ply, W, end);
   block->last[ply + 1] = end;
   if (depth == 1) {
-    // The king test after each move: when the king does not stand attacked
-    // now, a move of a man that is not pinned cannot leave it attacked, so
-    // only king moves, en passant and moves of pinned men take it.
-    const bool in_check = IsSquareAttackedBy<!W>(block, KingSquare(block->pos, W));
-    const Bitboard pinned = in_check ? 0 : FindPinnedMen(block, W);
+    // The king test after each move. When the king does not stand attacked
+    // now, only a move of the king, of a pinned man or of a pawn that can
+    // take en passant can leave it attacked: the others skip the test.
+    const Position& pos = block->pos;
+    const int king = KingSquare(pos, W);
+    Bitboard tested = ~Bitboard(0);
+    if (!IsSquareAttackedBy<!W>(block, king)) {
+      tested = FindPinnedMen(block, W) | set_mask[king];
+      if (const int ep = block->ply_state[ply].enpassant)
+        tested |= W ? pawn_attacks_down[ep] & pos.w_pawn : pawn_attacks_up[ep] & pos.b_pawn;
+    }
     uint64_t legal = 0;
     for (Move* m = first; m < end; m++) {
       const Move move = *m;
       ApplyMoveOf<W>(block, ply, move);
-      const bool full_test = in_check || MovePiece(move) == kKing ||
-                             (MovePiece(move) == kPawn && MoveCaptured(move) == kPawn) ||
-                             (pinned & set_mask[MoveFrom(move)]);
-      legal += !full_test || !IsSquareAttackedBy<!W>(block, KingSquare(block->pos, W));
+      legal += !(tested & set_mask[MoveFrom(move)]) ||
+               !IsSquareAttackedBy<!W>(block, KingSquare(block->pos, W));
       RetractMoveOf<W>(block, ply, move);
     }
     perft_count += legal;

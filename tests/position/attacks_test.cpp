@@ -79,8 +79,8 @@ TEST(AttackTests, AttackersOfBothColoursDirectOnly) {
 
 // At every node of the suite positions to depth 3 where the side to move is
 // not in check: the short king test after each pseudo-legal move agrees with
-// the full test, and only king moves, pawn takes pawn (en passant among them)
-// and moves of the men found pinned can leave the king attacked.
+// the full test, and only king moves, en passant captures and moves of the
+// men found pinned can leave the king attacked.
 void CheckKingTestsBelow(SearchBlock* block, int ply, int depth, int side, int* nodes) {
   Move moves[256];
   Move* end = GenerateCaptureMoves(block, ply, side, moves);
@@ -101,10 +101,11 @@ void CheckKingTestsBelow(SearchBlock* block, int ply, int depth, int side, int* 
       (*nodes)++;
       EXPECT_EQ(KingAttackedAfterMove(block, *m, side) != 0, attacked)
           << FormatMoveText(block, *m, ply, side);
-      const bool may_uncover = MovePiece(*m) == kKing ||
-                               (MovePiece(*m) == kPawn && MoveCaptured(*m) == kPawn) ||
-                               (pinned & set_mask[MoveFrom(*m)]);
-      if (!may_uncover) EXPECT_FALSE(attacked);
+      const int ep = block->ply_state[ply].enpassant;
+      const bool en_passant = ep != 0 && MovePiece(*m) == kPawn && MoveTo(*m) == ep;
+      const bool may_uncover =
+          MovePiece(*m) == kKing || en_passant || (pinned & set_mask[MoveFrom(*m)]);
+      EXPECT_TRUE(may_uncover || !attacked) << FormatMoveText(block, *m, ply, side);
     }
     if (depth > 1) CheckKingTestsBelow(block, ply + 1, depth - 1, !side, nodes);
     RetractMove(block, ply, *m, side);
