@@ -51,6 +51,10 @@ inline Move* AddTargetWords(const Position* p, Move* list, Move base, Bitboard t
 // `capture` is set, empty squares otherwise.
 template <int W, bool capture>
 inline Move* AddTargets(const Position* p, Move* list, int from, int piece, Bitboard targets) {
+  // Most men capture nothing: their word base is then not worth making.
+  if constexpr (capture) {
+    if (!targets) return list;
+  }
   return AddTargetWords<W, capture>(p, list, MakeMoveWord(from, 0, piece, 0), targets);
 }
 
