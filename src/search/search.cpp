@@ -48,6 +48,21 @@ inline bool MakesPassedPawn(const Position& pos, Move move, int wtm) {
   return wtm ? (span_above[to] & pos.b_pawn) == 0 : (span_below[to] & pos.w_pawn) == 0;
 }
 
+// The hash key of the position after a move, for prefetching its bucket: a
+// new en passant square and lost castling rights are left out, and an en
+// passant capture is keyed as if the pawn stood on the target square, so a
+// few guesses are wrong, which costs only a wasted load.
+inline uint64_t KeyAfterMove(const SearchBlock* block, int ply, Move move, int wtm) {
+  const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
+  const int promotion = MovePromotion(move);
+  uint64_t key = block->pos.hash_key ^ piece_keys[wtm][piece][from] ^
+                 piece_keys[wtm][promotion ? promotion : piece][to] ^
+                 piece_keys[!wtm][MoveCaptured(move)][to];
+  const int enpassant = block->ply_state[ply].enpassant;
+  if (enpassant) key ^= enpassant_keys[enpassant];
+  return key;
+}
+
 }  // namespace
 
 void SavePrincipalVariation(SearchBlock* block, int ply, int end_kind) {
@@ -177,6 +192,13 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
   }
   if (ply >= kMaxPly) return beta;
 
+  // From this depth on the null move's child is a full node: its bucket can
+  // load together with this node's own.
+  if (do_null && depth >= 16 && !block->in_check[ply]) {
+    const int enpassant = block->ply_state[ply].enpassant;
+    PrefetchHashBucket(enpassant ? pos.hash_key ^ enpassant_keys[enpassant] : pos.hash_key, !wtm);
+  }
+
   if (IsDrawByRuleOrRepetition(block, ply)) {
     int value = shared->draw_value[wtm];
     if (value < beta) SavePrincipalVariation(block, ply, 0);
@@ -200,6 +222,10 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
     default:
       break;
   }
+  // The hash move is searched first, after the null move: its child's
+  // bucket can be on its way meanwhile.
+  if (depth >= 8 && block->hash_move[ply])
+    PrefetchHashBucket(KeyAfterMove(block, ply, block->hash_move[ply], wtm), !wtm);
 
   const PlyState& state = block->ply_state[ply];
   if (ply <= shared->iteration_depth && pos.TotalPieces <= tablebase_limit &&
@@ -300,8 +326,16 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
     block->phase[ply] = static_cast<uint8_t>(phase);
     if (phase == kPhaseNoMove) break;
     Move move = block->curmv[ply];
+    if (depth >= 8) {
+      // The child after the next move is searched once this one's subtree is
+      // done: asking for its bucket now hides the load behind that subtree.
+      Move next = in_check ? 0 : PeekNextMove(block, ply, wtm);
+      if (next) PrefetchHashBucket(KeyAfterMove(block, ply, next, wtm), !wtm);
+    }
     ApplyMove(block, ply, move, wtm);
-    PrefetchHashBucket(pos.hash_key, !wtm);
+    // Below two plies of depth the child is a full node only when extended;
+    // otherwise it goes to quiescence, which does not probe the table.
+    if (depth >= 8) PrefetchHashBucket(pos.hash_key, !wtm);
     __builtin_prefetch(PawnHashSlot(pos.pawn_hash_key));
     if (!in_check && KingAttackedAfterMove(block, move, wtm)) {
       block->nodes_searched++;
@@ -309,6 +343,7 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
     } else {
       if (searched_count < kMaxRootMoves) searched[searched_count++] = move;
       int extension = DecideExtensionOrReduction(block, wtm, ply, depth, mate_threat);
+      if (depth < 8 && depth + extension >= 8) PrefetchHashBucket(pos.hash_key, !wtm);
       int value;
       if (moves_searched == 0) {
         int new_depth = depth + extension - 4;

@@ -19,9 +19,9 @@ inline int OrderKey(SearchBlock* block, Move m, int wtm) {
   return EvaluateExchange(block, MoveFrom(m), MoveTo(m), wtm);
 }
 
-// Takes the non-zero move of the list with the largest history counter above
-// 0 (the first of equal counters) and zeroes it there; 0 when there is none.
-Move TakeBestHistoryMove(SearchBlock* block, int ply, int wtm) {
+// The non-zero move of the list with the largest history counter above 0
+// (the first of equal counters); null when there is none.
+Move* FindBestHistoryMove(const SearchBlock* block, int ply, int wtm) {
   const uint32_t* history = shared->history[wtm];
   Move* best = nullptr;
   uint32_t best_count = 0;
@@ -31,6 +31,13 @@ Move TakeBestHistoryMove(SearchBlock* block, int ply, int wtm) {
       best = m;
     }
   }
+  return best;
+}
+
+// Takes the move FindBestHistoryMove finds and zeroes it there; 0 when there
+// is none.
+Move TakeBestHistoryMove(SearchBlock* block, int ply, int wtm) {
+  Move* best = FindBestHistoryMove(block, ply, wtm);
   if (!best) return 0;
   Move move = *best;
   *best = 0;
@@ -162,6 +169,29 @@ int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
     }
   }
   return kPhaseNoMove;
+}
+
+Move PeekNextMove(const SearchBlock* block, int ply, int wtm) {
+  const NextStatus& ns = block->next_status[ply];
+  switch (ns.phase) {
+    case kPhaseHistory: {
+      // The counters may still change before the next call.
+      const Move* best = FindBestHistoryMove(block, ply, wtm);
+      return best ? *best : 0;
+    }
+    case kPhaseGoodCaptures:
+      return ns.remaining > 0 ? *ns.next : 0;
+    case kPhaseKiller1:
+      return block->killers[ply][0];
+    case kPhaseKiller2:
+      return block->killers[ply][1];
+    case kPhaseRemaining:
+      for (const Move* m = ns.next; m < block->last[ply + 1]; m++)
+        if (*m) return *m;
+      return 0;
+    default:
+      return 0;
+  }
 }
 
 int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm) {

@@ -116,6 +116,57 @@ TEST_F(MoveSelectionTest, EachLegalMoveExactlyOnceHashMoveFirst) {
   EXPECT_GT(checked, 100);
 }
 
+// Looking ahead at the next move changes nothing the selector yields, and in
+// the capture, history and remaining phases it names the move that comes.
+TEST_F(MoveSelectionTest, PeekingAtTheNextMoveChangesNothingAndNamesIt) {
+  auto positions = SuitePositions();
+  int named = 0;
+  for (const auto& [fen, legal_count] : positions) {
+    ResetSearchTables();
+    int side = SetUpRoot(fen);
+    SearchBlock* b = Root();
+    if (SideInCheck(b, side)) continue;
+    std::vector<Move> legal = LegalMoves(b, 1, side);
+    if (legal.empty()) continue;
+    std::vector<Move> quiet;
+    for (Move m : legal)
+      if (IsQuietMove(m)) quiet.push_back(m);
+    auto prepare = [&] {
+      b->hash_move[1] = legal.back();
+      b->killers[1][0] = quiet.size() > 1 ? quiet[1] : 0;
+      b->killers[1][1] = quiet.size() > 2 ? quiet[2] : 0;
+      for (size_t i = 3; i < quiet.size() && i < 9; i++)
+        shared->history[side][quiet[i] & 0xfff] = static_cast<uint32_t>(100 + i);
+    };
+    prepare();
+    std::vector<Yield> plain = SelectAll(side);
+
+    ResetSearchTables();
+    SetUpRoot(fen);
+    prepare();
+    b->next_status[1].phase = 1;
+    b->last[2] = b->last[1];
+    std::vector<Yield> peeked;
+    for (int guard = 0; guard < 600; guard++) {
+      const int before = b->next_status[1].phase;
+      const Move guess = PeekNextMove(b, 1, side);
+      int phase = SelectMoveByPhase(b, 1, side);
+      if (phase == 0) break;
+      peeked.push_back({b->curmv[1], phase});
+      if (guess && (before == 3 || before == 9 || before == 10)) {
+        EXPECT_EQ(guess, b->curmv[1]) << fen << " phase " << before;
+        named++;
+      }
+    }
+    ASSERT_EQ(peeked.size(), plain.size()) << fen;
+    for (size_t i = 0; i < plain.size(); i++) {
+      EXPECT_EQ(peeked[i].move, plain[i].move) << fen;
+      EXPECT_EQ(peeked[i].phase, plain[i].phase) << fen;
+    }
+  }
+  EXPECT_GT(named, 500);
+}
+
 TEST_F(MoveSelectionTest, QuietMovesWithoutHistoryComeInGenerationOrder) {
   int side = SetUpRoot("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   SearchBlock* b = Root();
