@@ -5,6 +5,7 @@
 #include "core/game.h"
 #include "evaluation/evaluation.h"
 #include "position/position.h"
+#include "search/prefetch.h"
 #include "search/search.h"
 #include "search/settings.h"
 #include "tablebases/settings.h"
@@ -51,6 +52,9 @@ int SearchQuiescence(SearchBlock* block, int alpha, int beta, int wtm, int ply) 
       key = EvaluateExchange(block, MoveFrom(move), MoveTo(move), wtm);
       if (key < 0) continue;
     }
+    // A child whose pawns differ looks its structure up first thing: its
+    // slot can load while the rest of the captures are ordered.
+    PrefetchPawnSlotAfterMove(pos, move, wtm);
     start[kept] = move;
     block->sort_value[kept] = key;
     kept++;
@@ -62,7 +66,6 @@ int SearchQuiescence(SearchBlock* block, int alpha, int beta, int wtm, int ply) 
     Move move = start[i];
     block->curmv[ply] = move;
     ApplyMove(block, ply, move, wtm);
-    __builtin_prefetch(PawnHashSlot(block->pos.pawn_hash_key));
     value = -SearchQuiescence(block, -beta, -alpha, !wtm, ply + 1);
     RetractMove(block, ply, move, wtm);
     if (block->stop.load(std::memory_order_relaxed)) return 0;

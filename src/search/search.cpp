@@ -10,6 +10,7 @@
 #include "position/init.h"
 #include "position/position.h"
 #include "search/input_poll.h"
+#include "search/prefetch.h"
 #include "search/settings.h"
 #include "tablebases/tablebases.h"
 
@@ -46,21 +47,6 @@ inline bool MakesPassedPawn(const Position& pos, Move move, int wtm) {
   if (MovePiece(move) != kPawn) return false;
   int to = MoveTo(move);
   return wtm ? (span_above[to] & pos.b_pawn) == 0 : (span_below[to] & pos.w_pawn) == 0;
-}
-
-// The hash key of the position after a move, for prefetching its bucket: a
-// new en passant square and lost castling rights are left out, and an en
-// passant capture is keyed as if the pawn stood on the target square, so a
-// few guesses are wrong, which costs only a wasted load.
-inline uint64_t KeyAfterMove(const SearchBlock* block, int ply, Move move, int wtm) {
-  const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
-  const int promotion = MovePromotion(move);
-  uint64_t key = block->pos.hash_key ^ piece_keys[wtm][piece][from] ^
-                 piece_keys[wtm][promotion ? promotion : piece][to] ^
-                 piece_keys[!wtm][MoveCaptured(move)][to];
-  const int enpassant = block->ply_state[ply].enpassant;
-  if (enpassant) key ^= enpassant_keys[enpassant];
-  return key;
 }
 
 }  // namespace
