@@ -264,19 +264,15 @@ int ScaleForDrawishness(SearchBlock* block, int ply, int can_win, int score) {
       score = p.material_evaluation + (score - p.material_evaluation) / 2;
   }
 
-  int draw = shared->draw_value[1];
-  switch (can_win) {
-    case 1:
+  if (can_win != 3) {
+    const int draw = shared->draw_value[1];
+    if (can_win == 1) {
       if (score < draw) score = draw;
-      break;
-    case 2:
+    } else if (can_win == 2) {
       if (score > draw) score = draw;
-      break;
-    case 0:
+    } else if (can_win == 0) {
       score = draw;
-      break;
-    default:
-      break;
+    }
   }
 
   // Fade toward the draw value as the 50-move counter runs out. Past 101
@@ -285,7 +281,7 @@ int ScaleForDrawishness(SearchBlock* block, int ply, int can_win, int score) {
   int r = block->ply_state[ply].rule_50;
   if (r > 80) {
     if (r > 101) r = 101;
-    score = (101 * score - r * score) / 20 + draw;
+    score = (101 * score - r * score) / 20 + shared->draw_value[1];
   }
   return score;
 }

@@ -33,6 +33,7 @@ inline int MostAdvancedOnFile(const Position& pos, int file) {
 // seventh, blockade and connected pairs.  Positive is good for W.
 template <bool W>
 int ScoreSidePassers(const SearchBlock* block, uint8_t files) {
+  if (!files) return 0;
   const Position& pos = block->pos;
   const Bitboard own_rooks = W ? pos.w_rook : pos.b_rook;
   const Bitboard enemy_men = W ? pos.b_occupied : pos.w_occupied;
@@ -161,17 +162,19 @@ int ScorePassedPawns(SearchBlock* block) {
   int score = -ScoreSidePassers<false>(block, black) + ScoreSidePassers<true>(block, white);
 
   // Outside passers, worth more the fewer pieces the opponent has to stop them.
-  const int u = entry.outside_passers, s = entry.supported_passers;
-  const int32_t white_far = outside_passed_pawn[ClampTableIndex(pos.black_pieces, 128)];
-  const int32_t black_far = outside_passed_pawn[ClampTableIndex(pos.white_pieces, 128)];
-  if (u & 2)
-    score += 2 * white_far;
-  else if ((u & 1) && !((s & 2) && pos.white_pieces == 0))
-    score += white_far;
-  if (u & 8)
-    score -= 2 * black_far;
-  else if ((u & 4) && !((s & 1) && pos.black_pieces == 0))
-    score -= black_far;
+  if (const int u = entry.outside_passers) {
+    const int s = entry.supported_passers;
+    const int32_t white_far = outside_passed_pawn[ClampTableIndex(pos.black_pieces, 128)];
+    const int32_t black_far = outside_passed_pawn[ClampTableIndex(pos.white_pieces, 128)];
+    if (u & 2)
+      score += 2 * white_far;
+    else if ((u & 1) && !((s & 2) && pos.white_pieces == 0))
+      score += white_far;
+    if (u & 8)
+      score -= 2 * black_far;
+    else if ((u & 4) && !((s & 1) && pos.black_pieces == 0))
+      score -= black_far;
+  }
 
   // Split passers against a side without pieces.
   if (pos.black_pieces == 0) {
