@@ -33,8 +33,8 @@ inline bool BlocksBlackCentrePawn(const Position& p, int s) {
 
 // Rook file terms for one rook; returns the score for the rook's side and
 // sets the file distance used for file tropism.
-int RookFileTerms(const Position& p, const PawnHashEntry& entry, int s, Bitboard own_pawns,
-                  Bitboard front, int enemy_king, int* file_tropism) {
+inline int RookFileTerms(const Position& p, const PawnHashEntry& entry, int s, Bitboard own_pawns,
+                         Bitboard front, int enemy_king, int* file_tropism) {
   int open = entry.open_files;
   int n = pop_count_8[open];
   int score = 0;
@@ -56,7 +56,7 @@ int RookFileTerms(const Position& p, const PawnHashEntry& entry, int s, Bitboard
 
 // A rook behind a passed pawn of either colour on its file: below the most
 // advanced White passer, above the most advanced Black one.
-int RookBehindPassers(const Position& p, const PawnHashEntry& entry, int s) {
+inline int RookBehindPassers(const Position& p, const PawnHashEntry& entry, int s) {
   int score = 0;
   int bit = FileBit(s);
   Bitboard file = file_mask[s & 7];
