@@ -87,9 +87,11 @@ int EvaluateExchange(SearchBlock* block, int from, int to, int wtm) {
 
   int n = 1;
   int side = !wtm;
-  while (attackers && n < 32) {
-    int square = side ? CheapestAttacker<1>(p, attackers) : CheapestAttacker<0>(p, attackers);
-    if (square == 64) break;
+  while (n < 32) {
+    // The side's own attackers: when it has none the exchange ends here.
+    const Bitboard own = attackers & (side ? p->w_occupied : p->b_occupied);
+    if (!own) break;
+    int square = side ? CheapestAttacker<1>(p, own) : CheapestAttacker<0>(p, own);
     swap[n] = at_stake - swap[n - 1];
     at_stake = ExchangeValueOn(p, square);
     attackers &= clear_mask[square];
