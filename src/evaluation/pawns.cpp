@@ -40,8 +40,8 @@ Bitboard BuildReachableSquares(const Position& pos, uint8_t* pawn_files) {
       reach |= Bit(square);
       int next = Ahead<W>(square);
       if (all & Bit(next)) break;
-      if (CountBits(AttackersFrom<!W>(next) & enemy) > CountBits(AttackersFrom<W>(next) & own))
-        break;
+      const Bitboard attackers = AttackersFrom<!W>(next) & enemy;
+      if (attackers && CountBits(attackers) > CountBits(AttackersFrom<W>(next) & own)) break;
       square = next;
     }
   }
@@ -167,39 +167,60 @@ int ScoreSidePawns(const Position& pos, PawnHashEntry* entry, Bitboard reach, in
   return score;
 }
 
-// Shelter defects of three files around king file k for the side W king:
-// open and half-open files, enemy pawns storming, own pawns moved up.
+// The shelter defects file f adds for the side W king: open and half-open
+// files, enemy pawns storming, own pawns moved up.
+template <bool W>
+inline int FileShelterDefects(const Position& pos, int f) {
+  const Bitboard own = Own<W>(pos), enemy = Own<!W>(pos);
+  const Bitboard file = file_mask[f];
+  if (!((own | enemy) & file)) return king_open_file[f];
+  int sum = 0;
+  const Bitboard storm = enemy & file;
+  if (storm) {
+    // The enemy pawn nearest to the king: its relative rank from the
+    // king's side, 2 (third rank) scoring 3 down to 5 (sixth) scoring 0.
+    int r = RelRank<W>(MostAdvanced<!W>(storm));
+    if (r <= 5) sum += (5 - r) & 3;
+  } else {
+    sum += king_half_open_file[f] / 2;
+  }
+  const Bitboard shield = own & file;
+  if (shield) {
+    const int second = W ? 8 + f : 48 + f, third = W ? 16 + f : 40 + f;
+    sum += (shield & Bit(second)) ? 0 : (shield & Bit(third)) ? 1 : 2;
+  } else {
+    sum += king_half_open_file[f];
+  }
+  return sum;
+}
+
+// The count is a row index of the king-safety matrix: keep it in 0..15 even
+// when the file terms were set negative or large.
+inline int ShelterIndex(int sum) {
+  return ClampTableIndex(sum, 16);
+}
+
+// Shelter defects of the three files around king file k for the side W king.
 template <bool W>
 int CountShelterDefects(const Position& pos, int k) {
-  const Bitboard own = Own<W>(pos), enemy = Own<!W>(pos);
   int sum = 0;
-  for (int f = k - 1; f <= k + 1; f++) {
-    if (f < 0 || f > 7) continue;
-    const Bitboard file = file_mask[f];
-    if (!((own | enemy) & file)) {
-      sum += king_open_file[f];
-      continue;
-    }
-    const Bitboard storm = enemy & file;
-    if (storm) {
-      // The enemy pawn nearest to the king: its relative rank from the
-      // king's side, 2 (third rank) scoring 3 down to 5 (sixth) scoring 0.
-      int r = RelRank<W>(MostAdvanced<!W>(storm));
-      if (r <= 5) sum += (5 - r) & 3;
-    } else {
-      sum += king_half_open_file[f] / 2;
-    }
-    const Bitboard shield = own & file;
-    if (shield) {
-      const int second = W ? 8 + f : 48 + f, third = W ? 16 + f : 40 + f;
-      sum += (shield & Bit(second)) ? 0 : (shield & Bit(third)) ? 1 : 2;
-    } else {
-      sum += king_half_open_file[f];
-    }
+  for (int f = k - 1; f <= k + 1; f++)
+    if (f >= 0 && f <= 7) sum += FileShelterDefects<W>(pos, f);
+  return ShelterIndex(sum);
+}
+
+// The shelter counts of side W for king files g, e, d and b; each file's part
+// is found once, as the four groups of three files overlap.
+template <bool W>
+void FillShelter(const Position& pos, uint8_t* shelter) {
+  static constexpr int kShelterFiles[4] = {6, 4, 3, 1};
+  int per_file[8];
+  for (int f = 0; f < 8; f++) per_file[f] = FileShelterDefects<W>(pos, f);
+  for (int i = 0; i < 4; i++) {
+    const int k = kShelterFiles[i];
+    shelter[i] =
+        static_cast<uint8_t>(ShelterIndex(per_file[k - 1] + per_file[k] + per_file[k + 1]));
   }
-  // The count is a row index of the king-safety matrix: keep it in 0..15
-  // even when the file terms were set negative or large.
-  return ClampTableIndex(sum, 16);
 }
 
 }  // namespace
@@ -252,13 +273,8 @@ int ScorePawnStructure(SearchBlock* block, PawnHashEntry* slot) {
   score += ScoreSidePawns<true>(pos, entry, white_reach, &white_isolated, &white_isolated_open);
   score -= ScoreSidePawns<false>(pos, entry, black_reach, &black_isolated, &black_isolated_open);
 
-  static constexpr int kShelterFiles[4] = {6, 4, 3, 1};
-  for (int i = 0; i < 4; i++) {
-    entry->white_shelter[i] =
-        static_cast<uint8_t>(CountShelterDefects<true>(pos, kShelterFiles[i]));
-    entry->black_shelter[i] =
-        static_cast<uint8_t>(CountShelterDefects<false>(pos, kShelterFiles[i]));
-  }
+  FillShelter<true>(pos, entry->white_shelter);
+  FillShelter<false>(pos, entry->black_shelter);
 
   // Outside passers.
   int w = 0, b = 0;
