@@ -256,11 +256,52 @@ inline void UnshiftRook(Position* p, int from, int to) {
   p->board[from] = kSign<W> * kRook;
 }
 
+// Puts back on `to` the man of W's opponent that W's move took, any kind
+// but the king: its kind and slider boards, its material and its counts.
+template <int W>
+inline void PutBackTakenMan(Position* p, int captured, Bitboard to_bit) {
+  constexpr int kS = kSign<W>;
+  switch (captured) {
+    case kPawn:
+      PawnsOf<!W>(p) |= to_bit;
+      PawnCountOf<!W>(p)++;
+      p->material_evaluation -= kS * pawn_value;
+      break;
+    case kKnight:
+      KnightsOf<!W>(p) |= to_bit;
+      PieceUnitsOf<!W>(p) += 3;
+      p->minors -= kS;
+      p->material_evaluation -= kS * knight_value;
+      break;
+    case kBishop:
+      BishopsOf<!W>(p) |= to_bit;
+      p->bishops_queens |= to_bit;
+      PieceUnitsOf<!W>(p) += 3;
+      p->minors -= kS;
+      p->material_evaluation -= kS * bishop_value;
+      break;
+    case kRook:
+      RooksOf<!W>(p) |= to_bit;
+      p->rooks_queens |= to_bit;
+      PieceUnitsOf<!W>(p) += 5;
+      p->majors -= kS;
+      p->material_evaluation -= kS * rook_value;
+      break;
+    default:
+      QueensOf<!W>(p) |= to_bit;
+      p->bishops_queens |= to_bit;
+      p->rooks_queens |= to_bit;
+      PieceUnitsOf<!W>(p) += 9;
+      p->majors -= kS * 2;
+      p->material_evaluation -= kS * queen_value;
+      break;
+  }
+}
+
 template <int W>
 [[gnu::noinline]] void RetractMoveFor(SearchBlock* block, int ply, Move move) {
   Position* p = &block->pos;
-  p->hash_key = block->saved_hash_key[ply];
-  p->pawn_hash_key = block->saved_pawn_hash_key[ply];
+  RestoreKeys(block, ply);
 
   const int from = MoveFrom(move);
   const int to = MoveTo(move);
@@ -364,44 +405,10 @@ template <int W>
     p->TotalPieces++;
     SetRotated(p, to);
     const Bitboard here = set_mask[to];
-    switch (captured) {
-      case kPawn:
-        PawnsOf<!W>(p) |= here;
-        PawnCountOf<!W>(p)++;
-        p->material_evaluation -= kS * pawn_value;
-        break;
-      case kKnight:
-        KnightsOf<!W>(p) |= here;
-        PieceUnitsOf<!W>(p) += 3;
-        p->minors -= kS;
-        p->material_evaluation -= kS * knight_value;
-        break;
-      case kBishop:
-        BishopsOf<!W>(p) |= here;
-        p->bishops_queens |= here;
-        PieceUnitsOf<!W>(p) += 3;
-        p->minors -= kS;
-        p->material_evaluation -= kS * bishop_value;
-        break;
-      case kRook:
-        RooksOf<!W>(p) |= here;
-        p->rooks_queens |= here;
-        PieceUnitsOf<!W>(p) += 5;
-        p->majors -= kS;
-        p->material_evaluation -= kS * rook_value;
-        break;
-      case kQueen:
-        QueensOf<!W>(p) |= here;
-        p->bishops_queens |= here;
-        p->rooks_queens |= here;
-        PieceUnitsOf<!W>(p) += 9;
-        p->majors -= kS * 2;
-        p->material_evaluation -= kS * queen_value;
-        break;
-      case kKing:
-        ReportCapturedKing(block, ply, move);
-        break;
-    }
+    if (captured == kKing)
+      ReportCapturedKing(block, ply, move);
+    else
+      PutBackTakenMan<W>(p, captured, here);
     OccupiedOf<!W>(p) |= here;
     p->board[to] = static_cast<int8_t>(-kS * captured);
   }
@@ -494,8 +501,7 @@ template <int W>
 template <int W>
 [[gnu::noinline]] void RetractCaptureFor(SearchBlock* block, int ply, Move move) {
   Position* p = &block->pos;
-  p->hash_key = block->saved_hash_key[ply];
-  p->pawn_hash_key = block->saved_pawn_hash_key[ply];
+  RestoreKeys(block, ply);
 
   const int from = MoveFrom(move);
   const int to = MoveTo(move);
@@ -513,41 +519,7 @@ template <int W>
   // The mover first, then the taken man, the reverse of the make.
   ToggleMan<W>(p, piece, from_to);
 
-  switch (captured) {
-    case kPawn:
-      PawnsOf<!W>(p) |= to_bit;
-      PawnCountOf<!W>(p)++;
-      p->material_evaluation -= kS * pawn_value;
-      break;
-    case kKnight:
-      KnightsOf<!W>(p) |= to_bit;
-      PieceUnitsOf<!W>(p) += 3;
-      p->minors -= kS;
-      p->material_evaluation -= kS * knight_value;
-      break;
-    case kBishop:
-      BishopsOf<!W>(p) |= to_bit;
-      p->bishops_queens |= to_bit;
-      PieceUnitsOf<!W>(p) += 3;
-      p->minors -= kS;
-      p->material_evaluation -= kS * bishop_value;
-      break;
-    case kRook:
-      RooksOf<!W>(p) |= to_bit;
-      p->rooks_queens |= to_bit;
-      PieceUnitsOf<!W>(p) += 5;
-      p->majors -= kS;
-      p->material_evaluation -= kS * rook_value;
-      break;
-    default:
-      QueensOf<!W>(p) |= to_bit;
-      p->bishops_queens |= to_bit;
-      p->rooks_queens |= to_bit;
-      PieceUnitsOf<!W>(p) += 9;
-      p->majors -= kS * 2;
-      p->material_evaluation -= kS * queen_value;
-      break;
-  }
+  PutBackTakenMan<W>(p, captured, to_bit);
   p->board[from] = static_cast<int8_t>(kS * piece);
   p->board[to] = static_cast<int8_t>(-kS * captured);
 }

@@ -77,6 +77,18 @@ inline uint64_t StartNextPly(SearchBlock* block, int ply) {
   return key;
 }
 
+// The keys of the position before the move at `ply`, saved by StartNextPly.
+inline void RestoreKeys(SearchBlock* block, int ply) {
+  block->pos.hash_key = block->saved_hash_key[ply];
+  block->pos.pawn_hash_key = block->saved_pawn_hash_key[ply];
+}
+
+// The moves made and taken back inline: quiet moves of a man other than the
+// king, most of all moves. The rest go out of line.
+inline bool IsInlineMove(Move move) {
+  return MoveCaptureOrPromotion(move) == 0 && MovePiece(move) != kKing;
+}
+
 template <int W>
 void ApplyMoveOutOfLine(SearchBlock* block, int ply, Move move);
 template <int W>
@@ -84,9 +96,7 @@ void RetractMoveOutOfLine(SearchBlock* block, int ply, Move move);
 
 template <int W>
 inline void ApplyMoveOf(SearchBlock* block, int ply, Move move) {
-  // Quiet moves of a man other than the king, most of all moves, are made
-  // here with few registers; captures, promotions and king moves out of line.
-  if (MoveCaptureOrPromotion(move) != 0 || MovePiece(move) == kKing) {
+  if (!IsInlineMove(move)) {
     ApplyMoveOutOfLine<W>(block, ply, move);
     return;
   }
@@ -123,15 +133,12 @@ inline void ApplyMoveOf(SearchBlock* block, int ply, Move move) {
 
 template <int W>
 inline void RetractMoveOf(SearchBlock* block, int ply, Move move) {
-  // Most moves are quiet moves of a man other than the king; they are taken
-  // back here with few registers, the rest out of line.
-  if (MoveCaptureOrPromotion(move) != 0 || MovePiece(move) == kKing) {
+  if (!IsInlineMove(move)) {
     RetractMoveOutOfLine<W>(block, ply, move);
     return;
   }
   Position* p = &block->pos;
-  p->hash_key = block->saved_hash_key[ply];
-  p->pawn_hash_key = block->saved_pawn_hash_key[ply];
+  RestoreKeys(block, ply);
   const int from = MoveFrom(move);
   const int to = MoveTo(move);
   const int piece = MovePiece(move);
