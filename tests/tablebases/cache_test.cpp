@@ -390,7 +390,13 @@ TEST_F(BlockCacheTest, NoSlotToHaveIsAFailureOfThatFetch) {
   std::atomic<int32_t>& file_lock = tablebase_catalogue[kPlainTable].file_lock[0];
   Lock(file_lock);
   int filled = 0;
-  std::thread filler([&] { filled = FetchTableByte(kPlainTable, 0, 1, 7); });
+  // The filler may find the slot taken by one of the fetches below, which
+  // fails its fetch; it tries again until it holds the slot.
+  std::thread filler([&] {
+    do {
+      filled = FetchTableByte(kPlainTable, 0, 1, 7);
+    } while (filled == CacheFailure);
+  });
   int other = 0;
   for (int tries = 0; tries < 5000; ++tries) {
     other = FetchTableByte(kOtherTable, 0, 0, 7);
