@@ -7,6 +7,7 @@
 #include "position/init.h"
 #include "position/position.h"
 #include "position/sides.h"
+#include "position/target_words.h"
 
 namespace {
 
@@ -18,44 +19,22 @@ inline Move MakeMoveWord(int from, int to, int piece, int captured, int promotio
          (Move(promotion) << 18);
 }
 
-// Appends base + (to << 6) for every square `to` of `targets`, in scan order,
-// adding the kind of the enemy man on `to` as captured piece when `capture`
-// is set. White takes the lowest bit b first, square 63 - b, so its word is
-// a constant less b << 6; Black takes the highest bit, whose number of
-// leading zeros is the square (subtracting that bit sets the flags the loop
-// test needs, where xor-ing it would not).
-template <int W, bool capture>
-inline Move* AddTargetWords(const Position* p, Move* list, Move base, Bitboard targets) {
-  if constexpr (W) {
-    const Move top = base + (63 << 6);
-    while (targets) {
-      const int bit = std::countr_zero(targets);
-      targets &= targets - 1;
-      Move word = top - (Move(bit) << 6);
-      if constexpr (capture) word += Move(-p->board[63 - bit]) << 15;
-      *list++ = word;
-    }
-  } else {
-    while (targets) {
-      const int to = std::countl_zero(targets);
-      targets -= 0x8000000000000000ull >> to;
-      Move word = base + (Move(to) << 6);
-      if constexpr (capture) word += Move(p->board[to]) << 15;
-      *list++ = word;
-    }
-  }
-  return list;
+// The word base of a pawn move whose from square is its to square plus
+// `offset`: the to square is then added once as to and once as from.
+inline Move PawnWordBase(int offset) {
+  return Move(offset) + (Move(kPawn) << 12);
 }
 
 // The moves of one man to every square of `targets`: enemy men when
 // `capture` is set, empty squares otherwise.
-template <int W, bool capture>
-inline Move* AddTargets(const Position* p, Move* list, int from, int piece, Bitboard targets) {
+template <int W, bool capture, int piece>
+inline Move* AddTargets(const Position* p, Move* list, int from, Bitboard targets) {
   // Most men capture nothing: their word base is then not worth making.
   if constexpr (capture) {
     if (!targets) return list;
   }
-  return AddTargetWords<W, capture>(p, list, MakeMoveWord(from, 0, piece, 0), targets);
+  return AddTargetWords<W, TargetWordsOf{capture, false}, piece == kQueen>(
+      p->board, list, MakeMoveWord(from, 0, piece, 0), targets);
 }
 
 // Appends, for each man of `men`, the moves to its attacked squares within
@@ -66,29 +45,29 @@ inline Move* AddPieceMoves(Position* p, Move* list, Bitboard mask) {
   while (men) {
     int from = TakeNextSquare<W>(men);
     Bitboard targets = knight_attacks[from] & mask;
-    list = AddTargets<W, !quiet>(p, list, from, kKnight, targets);
+    list = AddTargets<W, !quiet, kKnight>(p, list, from, targets);
   }
   men = BishopsOf<W>(p);
   while (men) {
     int from = TakeNextSquare<W>(men);
     Bitboard targets = AttacksBishop(p, from) & mask;
-    list = AddTargets<W, !quiet>(p, list, from, kBishop, targets);
+    list = AddTargets<W, !quiet, kBishop>(p, list, from, targets);
   }
   men = RooksOf<W>(p);
   while (men) {
     int from = TakeNextSquare<W>(men);
     Bitboard targets = AttacksRook(p, from) & mask;
-    list = AddTargets<W, !quiet>(p, list, from, kRook, targets);
+    list = AddTargets<W, !quiet, kRook>(p, list, from, targets);
   }
   men = QueensOf<W>(p);
   while (men) {
     int from = TakeNextSquare<W>(men);
     Bitboard targets = AttacksQueen(p, from) & mask;
-    list = AddTargets<W, !quiet>(p, list, from, kQueen, targets);
+    list = AddTargets<W, !quiet, kQueen>(p, list, from, targets);
   }
   const int king = KingOf<W>(p);
   Bitboard targets = king_attacks[king] & mask;
-  list = AddTargets<W, !quiet>(p, list, king, kKing, targets);
+  list = AddTargets<W, !quiet, kKing>(p, list, king, targets);
   return list;
 }
 
@@ -128,12 +107,7 @@ inline Move* AddPawnCaptures(Position* p, Move* list, Bitboard targets) {
     }
     targets &= ~kPromotionRank<W>;
   }
-  while (targets) {
-    const int to = TakeNextSquare<W>(targets);
-    const int kind = EnemyKindOn<W>(p, to);
-    *list++ = MakeMoveWord(to - step, to, kPawn, kind ? kind : int(kPawn));
-  }
-  return list;
+  return AddTargetWords<W, TargetWordsOf{true, true}>(p->board, list, PawnWordBase(-step), targets);
 }
 
 // Both directions of pawn captures onto the men and the square of `takeable`.
@@ -217,22 +191,17 @@ Move* QuietsFor(SearchBlock* block, int ply, Move* list) {
   const Bitboard pawns = PawnsOf<W>(p);
   constexpr int kForward = W ? 8 : -8;
   const Bitboard single = ShiftForward<W>(pawns) & empty;
-  Bitboard targets = ShiftForward<W>(single & kDoublePushRank<W>) & empty;
-  while (targets) {
-    int to = TakeNextSquare<W>(targets);
-    *list++ = MakeMoveWord(to - 2 * kForward, to, kPawn, 0);
-  }
+  list = AddTargetWords<W, TargetWordsOf{false, true}>(
+      p->board, list, PawnWordBase(-2 * kForward),
+      ShiftForward<W>(single & kDoublePushRank<W>) & empty);
   // The promotion rank comes first in either side's scan order.
-  targets = single & kPromotionRank<W>;
+  Bitboard targets = single & kPromotionRank<W>;
   while (targets) {
     int to = TakeNextSquare<W>(targets);
     list = AddUnderPromotions<W>(list, to - kForward, to, 0);
   }
-  targets = single & ~kPromotionRank<W>;
-  while (targets) {
-    int to = TakeNextSquare<W>(targets);
-    *list++ = MakeMoveWord(to - kForward, to, kPawn, 0);
-  }
+  list = AddTargetWords<W, TargetWordsOf{false, true}>(p->board, list, PawnWordBase(-kForward),
+                                                       single & ~kPromotionRank<W>);
 
   if (pawns & kSeventhRank<W>) {
     const Bitboard last_rank_men = OccupiedOf<!W>(p) & kPromotionRank<W>;
