@@ -66,10 +66,19 @@ constexpr int kPhaseHistory = 9;        // the next best by history, up to four 
 constexpr int kPhaseRemaining = 10;     // everything left, in list order
 constexpr int kPhaseRootMove = 11;      // a move of the root move list
 
+constexpr int kRankedMoves = 4;  // the history phase takes at most four moves
+
 struct NextStatus {
   int32_t phase;      // the next selection step: kPhaseHashMove..kPhaseRemaining
   int32_t remaining;  // count used by the capture and history phases
   Move* next;         // next move to look at in move_list
+  // The history phase's ranking of the quiet moves: the best ones by their
+  // counters, best first (null past the last one with a counter), the next
+  // to take, and the thread's count of counter changes it was made at.
+  Move* ranked[kRankedMoves];
+  int32_t ranked_next;
+  const uint64_t* ranked_counter;
+  uint64_t ranked_stamp;
 };
 
 // A spin lock on a 32-bit word.

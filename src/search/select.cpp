@@ -19,29 +19,81 @@ inline int OrderKey(SearchBlock* block, Move m, int wtm) {
   return EvaluateExchange(block, MoveFrom(m), MoveTo(m), wtm);
 }
 
-// The non-zero move of the list with the largest history counter above 0
-// (the first of equal counters); null when there is none.
-Move* FindBestHistoryMove(const SearchBlock* block, int ply, int wtm) {
+// Increments of the history counters of each side made by this thread. A
+// ranking of the quiet moves stays exact while the count it was made at holds.
+thread_local uint64_t history_bumps[2];
+
+// Ranks the non-zero moves of the list with a history counter above 0 by
+// that counter, the first of equal counters first, and keeps the best
+// kRankedMoves in ns.ranked (null where fewer have a counter). Each move gets
+// a key of its counter above the complement of its index, so that the larger
+// key is the one that ranks first; the largest keys are kept in order without
+// branches, since which key beats which is hard to predict. A taken move is 0
+// in the list: counter 0 (a move from a1 to a1) belongs to no move and stays
+// 0, so its key never counts.
+void RankHistoryMoves(SearchBlock* block, int ply, int wtm) {
   const uint32_t* history = shared->history[wtm];
-  Move* best = nullptr;
-  uint32_t best_count = 0;
-  for (Move* m = block->last[ply]; m < block->last[ply + 1]; m++) {
-    if (*m && history[*m & 0xfff] > best_count) {
-      best_count = history[*m & 0xfff];
-      best = m;
-    }
+  Move* const start = block->last[ply];
+  const int count = static_cast<int>(block->last[ply + 1] - start);
+  static_assert(kRankedMoves == 4, "the ranking keeps four keys");
+  uint64_t top0 = 0, top1 = 0, top2 = 0, top3 = 0;
+  // Puts the larger of kept and key in kept and the smaller in key; with a
+  // mask, so that the compiler makes no branch of it either.
+  auto order = [](uint64_t& kept, uint64_t& key) {
+    const uint64_t swap = (kept ^ key) & (uint64_t(0) - (key > kept));
+    kept ^= swap;
+    key ^= swap;
+  };
+  for (int i = 0; i < count; i++) {
+    uint64_t key =
+        (static_cast<uint64_t>(history[start[i] & 0xfff]) << 32) | static_cast<uint32_t>(~i);
+    order(top0, key);
+    order(top1, key);
+    order(top2, key);
+    order(top3, key);
   }
-  return best;
+  // One store per entry: the four are read back one at a time.
+  auto ranked = [start](uint64_t key) -> Move* {
+    constexpr uint64_t kCounted = uint64_t(1) << 32;  // the least key of a counter above 0
+    return key >= kCounted ? start + ~static_cast<uint32_t>(key) : nullptr;
+  };
+  NextStatus& ns = block->next_status[ply];
+  ns.ranked[0] = ranked(top0);
+  ns.ranked[1] = ranked(top1);
+  ns.ranked[2] = ranked(top2);
+  ns.ranked[3] = ranked(top3);
+  ns.ranked_next = 0;
+  ns.ranked_counter = &history_bumps[wtm];
+  ns.ranked_stamp = history_bumps[wtm];
 }
 
-// Takes the move FindBestHistoryMove finds and zeroes it there; 0 when there
-// is none.
+// Takes the quiet move with the largest history counter above 0 (the first
+// of equal counters) and zeroes it in the list; 0 when there is none. The
+// ranking is made again only when this thread has changed the side's counters
+// since it was made, when another thread made it (at a split point) or when
+// it is used up. Counters that other threads change meanwhile count from the
+// next ranking on, as if their changes had come a little later.
 Move TakeBestHistoryMove(SearchBlock* block, int ply, int wtm) {
-  Move* best = FindBestHistoryMove(block, ply, wtm);
+  NextStatus& ns = block->next_status[ply];
+  if (ns.ranked_counter != &history_bumps[wtm] || ns.ranked_stamp != history_bumps[wtm] ||
+      ns.ranked_next >= kRankedMoves)
+    RankHistoryMoves(block, ply, wtm);
+  Move* best = ns.ranked[ns.ranked_next];
   if (!best) return 0;
+  ns.ranked_next++;
   Move move = *best;
   *best = 0;
   return move;
+}
+
+// The move TakeBestHistoryMove would take next while the counters stay as
+// they are; 0 when not known.
+Move NextBestHistoryMove(const SearchBlock* block, int ply, int wtm) {
+  const NextStatus& ns = block->next_status[ply];
+  if (ns.ranked_next >= kRankedMoves || ns.ranked_counter != &history_bumps[wtm] ||
+      ns.ranked_stamp != history_bumps[wtm] || !ns.ranked[ns.ranked_next])
+    return 0;
+  return *ns.ranked[ns.ranked_next];
 }
 
 // A killer is tried when it differs from the hash move and fits the position.
@@ -50,13 +102,33 @@ inline bool KillerFits(SearchBlock* block, int ply, int wtm, Move k) {
 }
 
 void HalveHistory() {
-  for (int side = 0; side < 2; side++)
+  for (int side = 0; side < 2; side++) {
+    history_bumps[side]++;
     for (int i = 0; i < 4096; i++) shared->history[side][i] /= 2;
+  }
 }
 
-}  // namespace
+// The remaining phase: everything left, in list order.
+inline int TakeRemainingMove(SearchBlock* block, int ply) {
+  NextStatus& ns = block->next_status[ply];
+  Move* next = ns.next;
+  Move* const end = block->last[ply + 1];
+  while (next < end) {
+    Move m = *next;
+    *next++ = 0;
+    if (m) {
+      ns.next = next;
+      block->curmv[ply] = m;
+      return kPhaseRemaining;
+    }
+  }
+  ns.next = next;
+  return kPhaseNoMove;
+}
 
-int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
+// Every phase before the remaining one, kept out of line so that the most
+// frequent call, the remaining phase, costs no more than its own loop.
+[[gnu::noinline]] int SelectMoveInEarlierPhase(SearchBlock* block, int ply, int wtm) {
   NextStatus& ns = block->next_status[ply];
   switch (ns.phase) {
     case kPhaseHashMove:
@@ -129,6 +201,7 @@ int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
       Move k0 = block->killers[ply][0], k1 = block->killers[ply][1];
       for (Move* m = block->last[ply]; m < end; m++)
         if (*m && (*m == hash || *m == k0 || *m == k1)) *m = 0;
+      RankHistoryMoves(block, ply, wtm);
       Move best = TakeBestHistoryMove(block, ply, wtm);
       if (best) {
         block->curmv[ply] = best;
@@ -158,27 +231,22 @@ int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
       PrintMasked(kAlwaysShown, "oops!  next_status.phase is bad! [normal %d]\n", ns.phase);
       return kPhaseNoMove;
   }
-  // Everything left, in list order.
-  Move* end = block->last[ply + 1];
-  while (ns.next < end) {
-    Move m = *ns.next;
-    *ns.next++ = 0;
-    if (m) {
-      block->curmv[ply] = m;
-      return kPhaseRemaining;
-    }
-  }
-  return kPhaseNoMove;
+  return TakeRemainingMove(block, ply);
+}
+
+}  // namespace
+
+int SelectMoveByPhase(SearchBlock* block, int ply, int wtm) {
+  if (block->next_status[ply].phase == kPhaseRemaining) return TakeRemainingMove(block, ply);
+  return SelectMoveInEarlierPhase(block, ply, wtm);
 }
 
 Move PeekNextMove(const SearchBlock* block, int ply, int wtm) {
   const NextStatus& ns = block->next_status[ply];
   switch (ns.phase) {
-    case kPhaseHistory: {
+    case kPhaseHistory:
       // The counters may still change before the next call.
-      const Move* best = FindBestHistoryMove(block, ply, wtm);
-      return best ? *best : 0;
-    }
+      return NextBestHistoryMove(block, ply, wtm);
     case kPhaseGoodCaptures:
       return ns.remaining > 0 ? *ns.next : 0;
     case kPhaseKiller1:
@@ -270,6 +338,7 @@ void UpdateHistoryRatios(SearchBlock* block, int wtm, const Move* moves, int cou
 
 void AddHistoryBonus(SearchBlock* block, int ply, int depth, int wtm, Move move) {
   if (!IsQuietMove(move)) return;
+  history_bumps[wtm]++;
   uint32_t& counter = shared->history[wtm][move & 0xfff];
   counter += static_cast<uint32_t>(depth * depth);
   if (counter > 0x7fff) HalveHistory();

@@ -202,6 +202,48 @@ TEST_F(MoveSelectionTest, BestHistoryCountersComeFirstUpToFour) {
   for (size_t i = 4; i < yields.size(); i++) EXPECT_EQ(yields[i].phase, 10);
 }
 
+// The history phase follows counters that change between two calls, as the
+// search of a move changes them: a bonus that lifts a move above the others,
+// and a halving (set off by the other side's bonus) that brings a counter of
+// 1 down to 0, after which the move waits for the last phase.
+TEST_F(MoveSelectionTest, HistoryPhaseFollowsCountersChangedBetweenCalls) {
+  int side = SetUpRoot("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  SearchBlock* b = Root();
+  Move d4 = MoveOf("d4", 1, side), nf3 = MoveOf("Nf3", 1, side), c4 = MoveOf("c4", 1, side);
+  Move g3 = MoveOf("g3", 1, side);
+  ASSERT_TRUE(d4 && nf3 && c4 && g3);
+  shared->history[side][d4 & 0xfff] = 50;
+  shared->history[side][nf3 & 0xfff] = 40;
+  shared->history[side][c4 & 0xfff] = 1;
+  shared->history[side][g3 & 0xfff] = 10;
+  b->hash_move[1] = 0;
+  b->next_status[1].phase = 1;
+  b->last[2] = b->last[1];
+  auto next = [&] {
+    int phase = SelectMoveByPhase(b, 1, side);
+    return Yield{b->curmv[1], phase};
+  };
+  Yield first = next();
+  EXPECT_EQ(first.move, d4);
+  EXPECT_EQ(first.phase, 8);
+  AddHistoryBonus(b, 3, 8, side, g3);  // 10 + 64: g3 now leads
+  Yield second = next();
+  EXPECT_EQ(second.move, g3);
+  EXPECT_EQ(second.phase, 9);
+  const Move knight = PackMove(62, 45, kKnight);  // the other side's Ng8-f6
+  shared->history[!side][knight & 0xfff] = 0x7ff0;
+  AddHistoryBonus(b, 4, 8, !side, knight);  // past 0x7fff: every counter is halved
+  EXPECT_EQ(shared->history[side][c4 & 0xfff], 0u);
+  Yield third = next();
+  EXPECT_EQ(third.move, nf3);
+  EXPECT_EQ(third.phase, 9);
+  Yield fourth = next();
+  EXPECT_EQ(fourth.phase, 10);
+  EXPECT_NE(fourth.move, d4);
+  EXPECT_NE(fourth.move, g3);
+  EXPECT_NE(fourth.move, nf3);
+}
+
 TEST_F(MoveSelectionTest, LosingCapturesWaitForTheLastPhase) {
   // Nxf3 wins a knight and comes in phase 3; Qxd5 loses the queen for a pawn
   // and comes first in phase 10, ahead of the quiet moves.
