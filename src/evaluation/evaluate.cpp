@@ -65,6 +65,11 @@ inline bool Single(Bitboard b) {
   return b && !(b & (b - 1));
 }
 
+// Whether a side's pawns are all rook pawns (and there is one at least).
+inline bool OnlyRookPawns(Bitboard pawns) {
+  return pawns && !(pawns & ~(kFileA | kFileH));
+}
+
 // Rook pawns with at most a bishop: the defender only needs to reach the
 // corner. Returns 1 when side `white` (1 White, 0 Black) cannot win.
 int RookPawnsCannotWin(const Position& p, int white) {
@@ -72,7 +77,7 @@ int RookPawnsCannotWin(const Position& p, int white) {
   int pieces = white ? p.white_pieces : p.black_pieces;
   Bitboard bishops = white ? p.w_bishop : p.b_bishop;
   Bitboard enemy_bishops = white ? p.b_bishop : p.w_bishop;
-  if (!pawns || (pawns & ~(kFileA | kFileH))) return 0;
+  if (!OnlyRookPawns(pawns)) return 0;
   if (!(pieces == 0 || (pieces == 3 && bishops))) return 0;
   if ((pawns & kFileA) && (pawns & kFileH)) return 0;
   int file = (pawns & kFileA) ? 0 : 7;
@@ -130,6 +135,43 @@ int ProbePawnStructure(SearchBlock* block) {
   // The empty structure is cheap to build; the shared table is left alone.
   PawnHashEntry scratch;
   return ScorePawnStructure(block, &scratch);
+}
+
+// The draw scaling of ScaleForDrawishness, inline in ScorePosition.
+inline int ScaleTowardDraw(SearchBlock* block, int ply, int can_win, int score) {
+  const Position& p = block->pos;
+  // Opposite-coloured bishops.
+  if (p.white_pieces <= 8 && p.black_pieces <= 8 && Single(p.w_bishop) && Single(p.b_bishop) &&
+      square_color(LowestSquare(p.w_bishop)) != square_color(LowestSquare(p.b_bishop))) {
+    int pawn_difference = p.white_pawns - p.black_pawns;
+    if (pawn_difference < 0) pawn_difference = -pawn_difference;
+    if (p.white_pieces == 3 && p.black_pieces == 3 &&
+        ((p.white_pawns < 4 && p.black_pawns < 4) || pawn_difference < 2))
+      score = score / 2;
+    else if (p.white_pieces == p.black_pieces)
+      score = p.material_evaluation + (score - p.material_evaluation) / 2;
+  }
+
+  if (can_win != 3) {
+    const int draw = shared->draw_value[1];
+    if (can_win == 1) {
+      if (score < draw) score = draw;
+    } else if (can_win == 2) {
+      if (score > draw) score = draw;
+    } else if (can_win == 0) {
+      score = draw;
+    }
+  }
+
+  // Fade toward the draw value as the 50-move counter runs out. Past 101
+  // half-moves the weight would turn negative and flip the score's sign, so
+  // the counter is held at 101, where only the draw value remains.
+  int r = block->ply_state[ply].rule_50;
+  if (r > 80) {
+    if (r > 101) r = 101;
+    score = (101 * score - r * score) / 20 + shared->draw_value[1];
+  }
+  return score;
 }
 
 }  // namespace
@@ -220,8 +262,8 @@ int DetermineCanWinFlags(SearchBlock* block) {
   if (!can_win) return 0;
 
   // Rook pawns the defending king can stop in the corner.
-  if ((can_win & 1) && RookPawnsCannotWin(p, 1)) can_win &= 2;
-  if ((can_win & 2) && RookPawnsCannotWin(p, 0)) can_win &= 1;
+  if ((can_win & 1) && OnlyRookPawns(p.w_pawn) && RookPawnsCannotWin(p, 1)) can_win &= 2;
+  if ((can_win & 2) && OnlyRookPawns(p.b_pawn) && RookPawnsCannotWin(p, 0)) can_win &= 1;
   if (!can_win) return 0;
 
   if (p.white_pawns && p.black_pawns) return can_win;
@@ -251,39 +293,7 @@ int DetermineCanWinFlags(SearchBlock* block) {
 }
 
 int ScaleForDrawishness(SearchBlock* block, int ply, int can_win, int score) {
-  const Position& p = block->pos;
-  // Opposite-coloured bishops.
-  if (p.white_pieces <= 8 && p.black_pieces <= 8 && Single(p.w_bishop) && Single(p.b_bishop) &&
-      square_color(LowestSquare(p.w_bishop)) != square_color(LowestSquare(p.b_bishop))) {
-    int pawn_difference = p.white_pawns - p.black_pawns;
-    if (pawn_difference < 0) pawn_difference = -pawn_difference;
-    if (p.white_pieces == 3 && p.black_pieces == 3 &&
-        ((p.white_pawns < 4 && p.black_pawns < 4) || pawn_difference < 2))
-      score = score / 2;
-    else if (p.white_pieces == p.black_pieces)
-      score = p.material_evaluation + (score - p.material_evaluation) / 2;
-  }
-
-  if (can_win != 3) {
-    const int draw = shared->draw_value[1];
-    if (can_win == 1) {
-      if (score < draw) score = draw;
-    } else if (can_win == 2) {
-      if (score > draw) score = draw;
-    } else if (can_win == 0) {
-      score = draw;
-    }
-  }
-
-  // Fade toward the draw value as the 50-move counter runs out. Past 101
-  // half-moves the weight would turn negative and flip the score's sign, so
-  // the counter is held at 101, where only the draw value remains.
-  int r = block->ply_state[ply].rule_50;
-  if (r > 80) {
-    if (r > 101) r = 101;
-    score = (101 * score - r * score) / 20 + shared->draw_value[1];
-  }
-  return score;
+  return ScaleTowardDraw(block, ply, can_win, score);
 }
 
 int ScorePosition(SearchBlock* block, int ply, int wtm, int alpha, int beta) {
@@ -348,13 +358,10 @@ int ScorePosition(SearchBlock* block, int ply, int wtm, int alpha, int beta) {
   // and king terms cannot bring the score back.
   int side_score = wtm ? score : -score;
   if (can_win != 3 || (side_score - 350 < beta && side_score + 350 > alpha)) {
-    score += ScoreKnights(block);
-    score += ScoreBishops(block);
-    score += ScoreRooks(block);
-    score += ScoreQueens(block);
+    score += ScorePieceTerms(block);
     score += ScoreKings(block, wtm, ply);
   }
 
-  score = ScaleForDrawishness(block, ply, can_win, score);
+  score = ScaleTowardDraw(block, ply, can_win, score);
   return wtm ? score : -score;
 }

@@ -43,6 +43,8 @@ int ScoreKnights(SearchBlock* block);
 int ScoreBishops(SearchBlock* block);
 int ScoreRooks(SearchBlock* block);
 int ScoreQueens(SearchBlock* block);
+// The sum of the four piece terms above, taken in their order (one call).
+int ScorePieceTerms(SearchBlock* block);
 int ScoreKings(SearchBlock* block, int wtm, int ply);
 int ScoreDevelopmentWhite(SearchBlock* block, int ply);
 int ScoreDevelopmentBlack(SearchBlock* block, int ply);

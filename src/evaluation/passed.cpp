@@ -30,18 +30,27 @@ inline int MostAdvancedOnFile(const Position& pos, int file) {
 }
 
 // The passed-pawn terms of side W that need no race: escort, rook on the
-// seventh, blockade and connected pairs.  Positive is good for W.
+// seventh, blockade and connected pairs.  Positive is good for W.  recorded
+// is the entry's passed-file set of W; as in PassedFilesOnBoard only the
+// files that hold a pawn of W count (found here file by file, which is
+// cheaper than the file set of the board when few files are recorded).
 template <bool W>
-int ScoreSidePassers(const SearchBlock* block, uint8_t files) {
-  if (!files) return 0;
+int ScoreSidePassers(const SearchBlock* block, uint8_t recorded) {
+  if (!recorded) return 0;
   const Position& pos = block->pos;
   const Bitboard own_rooks = W ? pos.w_rook : pos.b_rook;
   const Bitboard enemy_men = W ? pos.b_occupied : pos.w_occupied;
   const int king = W ? pos.white_king : pos.black_king;
   int score = 0;
-  for (uint8_t rest = files; rest; rest &= rest - 1) {
+  uint8_t files = recorded;
+  for (uint8_t rest = recorded; rest; rest &= rest - 1) {
     const int file = 7 - std::countr_zero(rest);
-    const int p = MostAdvancedOnFile<W>(pos, file);
+    const Bitboard pawns = Own<W>(pos) & file_mask[file];
+    if (!pawns) {
+      files &= static_cast<uint8_t>(~FileBit(file));
+      continue;
+    }
+    const int p = MostAdvanced<W>(pawns);
     const int r = RelRank<W>(p);
     if (block->endgame == 1 && std::abs(FileOf(king) - file) == 1 && RelRank<W>(king) >= r)
       score += supported_passed_pawn[r];
@@ -157,9 +166,8 @@ inline int RaceValue(int moves) {
 int ScorePassedPawns(SearchBlock* block) {
   const Position& pos = block->pos;
   const PawnHashEntry& entry = block->pawn_entry;
-  const uint8_t white = PassedFilesOnBoard<true>(pos, entry);
-  const uint8_t black = PassedFilesOnBoard<false>(pos, entry);
-  int score = -ScoreSidePassers<false>(block, black) + ScoreSidePassers<true>(block, white);
+  int score = -ScoreSidePassers<false>(block, entry.black_passed_files) +
+              ScoreSidePassers<true>(block, entry.white_passed_files);
 
   // Outside passers, worth more the fewer pieces the opponent has to stop them.
   if (const int u = entry.outside_passers) {

@@ -305,13 +305,14 @@ int ProbeAndScorePawnStructure(SearchBlock* block) {
     return ScorePawnStructure(block, &scratch);
   }
   PawnHashEntry* slot = PawnHashSlot(key);
-  // Take one copy of the slot and judge the copy: another thread may be
-  // writing the slot meanwhile.
-  PawnHashEntry copy = *slot;
-  if (copy.key == key && PawnEntryFitsBoard(copy, block->pos)) {
-    block->pawn_entry = copy;
-    return copy.score;
-  }
+  // Take one copy of the slot, straight into the block, and judge the copy:
+  // another thread may be writing the slot meanwhile.  A copy that does not
+  // fit is overwritten by the analysis.  (A copy kept on the stack first was
+  // stored and read back whole, a read the processor could not serve from
+  // its pending stores.)
+  PawnHashEntry& copy = block->pawn_entry;
+  copy = *slot;
+  if (copy.key == key && PawnEntryFitsBoard(copy, block->pos)) return copy.score;
   return ScorePawnStructure(block, slot);
 }
 

@@ -207,3 +207,8 @@ int ScoreQueens(SearchBlock* block) {
   }
   return score;
 }
+
+// The four terms of one evaluation in one call, each inlined here.
+__attribute__((flatten)) int ScorePieceTerms(SearchBlock* block) {
+  return ScoreKnights(block) + ScoreBishops(block) + ScoreRooks(block) + ScoreQueens(block);
+}

@@ -69,9 +69,21 @@ inline int CheapestAttacker(Position* p, Bitboard attackers) {
   return 64;
 }
 
+// The exchange values by board code + 7 (either colour; kings count a large
+// value), so that the colour's sign needs no test.
+struct ExchangeValueTable {
+  int value[15];
+};
+constexpr ExchangeValueTable MakeExchangeValueTable() {
+  ExchangeValueTable t{};
+  for (int code = -7; code <= 7; code++)
+    t.value[code + 7] = kExchangeValue[code < 0 ? -code : code];
+  return t;
+}
+constexpr ExchangeValueTable kExchangeValueByCode = MakeExchangeValueTable();
+
 inline int ExchangeValueOn(const Position* p, int square) {
-  int code = p->board[square];
-  return kExchangeValue[code < 0 ? -code : code];
+  return kExchangeValueByCode.value[p->board[square] + 7];
 }
 
 }  // namespace
