@@ -25,26 +25,36 @@ inline Bitboard RanksFrom(int r) {
   return W ? ~Bitboard(0) >> (8 * r) : ~Bitboard(0) << (8 * r);
 }
 
-// The squares each pawn of W can walk to on its own file without
-// being stopped by a pawn or outnumbered pawn attacks; also W's file set.
+// The squares that the pawns of a set attack up the board (as White's) or
+// down it (as Black's), one set per side of the pawn: toward the a-file and
+// toward the h-file.  Square s is bit 63 - s, so up is a right shift.
+constexpr Bitboard kFileA = 0x8080808080808080ULL, kFileH = 0x0101010101010101ULL;
+template <bool Up>
+inline Bitboard AttacksTowardA(Bitboard pawns) {
+  return Up ? (pawns & ~kFileA) >> 7 : (pawns & ~kFileA) << 9;
+}
+template <bool Up>
+inline Bitboard AttacksTowardH(Bitboard pawns) {
+  return Up ? (pawns & ~kFileH) >> 9 : (pawns & ~kFileH) << 7;
+}
+
+// The squares each pawn of W can walk to on its own file without being
+// stopped by a pawn or outnumbered pawn attacks, up to W's sixth rank; also
+// W's file set.  All pawns walk at once: a square can be entered when no
+// pawn stands on it and no more enemy pawns attack it than own pawns defend
+// it, and four steps take a pawn from its second rank to its sixth.
 template <bool W>
 Bitboard BuildReachableSquares(const Position& pos, uint8_t* pawn_files) {
   const Bitboard own = Own<W>(pos), enemy = Own<!W>(pos);
-  const Bitboard all = own | enemy;
-  Bitboard reach = 0;
-  for (Bitboard pawns = own; pawns; pawns &= pawns - 1) {
-    int s = 63 - std::countr_zero(pawns);
-    *pawn_files |= FileBit(FileOf(s));
-    int square = s;
-    while (RelRank<W>(square) <= 5) {
-      reach |= Bit(square);
-      int next = Ahead<W>(square);
-      if (all & Bit(next)) break;
-      const Bitboard attackers = AttackersFrom<!W>(next) & enemy;
-      if (attackers && CountBits(attackers) > CountBits(AttackersFrom<W>(next) & own)) break;
-      square = next;
-    }
-  }
+  *pawn_files |= FileSetOf(own);
+  const Bitboard e1 = AttacksTowardA<!W>(enemy), e2 = AttacksTowardH<!W>(enemy);
+  const Bitboard o1 = AttacksTowardA<W>(own), o2 = AttacksTowardH<W>(own);
+  const Bitboard outnumbered = ((e1 | e2) & ~(o1 | o2)) | (e1 & e2 & ~(o1 & o2));
+  // Relative ranks 1 to 6 (up to the sixth).
+  const Bitboard walk_ranks = W ? ~Bitboard(0) << 16 : ~Bitboard(0) >> 16;
+  const Bitboard open = ~(own | enemy) & ~outnumbered & walk_ranks;
+  Bitboard reach = own & walk_ranks;
+  for (int step = 0; step < 4; step++) reach |= (W ? reach >> 8 : reach << 8) & open;
   return reach;
 }
 

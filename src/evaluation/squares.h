@@ -3,6 +3,8 @@
 // sets to LowestSquare and HighestSquare.
 #pragma once
 
+#include <cstdint>
+
 #include "position/position.h"
 
 namespace eval_squares {
@@ -15,11 +17,26 @@ inline int HighestSquare(Bitboard b) {
 }
 
 // King distance: the larger of the file and rank distances.
-inline int Distance(int a, int b) {
+constexpr int ComputeDistance(int a, int b) {
   int df = (a & 7) - (b & 7), dr = (a >> 3) - (b >> 3);
   if (df < 0) df = -df;
   if (dr < 0) dr = -dr;
   return df > dr ? df : dr;
+}
+// The king distance of every pair of squares, read by the piece terms at
+// every evaluation (one load instead of the arithmetic).
+struct DistanceTable {
+  uint8_t of[64][64];
+};
+constexpr DistanceTable MakeDistanceTable() {
+  DistanceTable t{};
+  for (int a = 0; a < 64; a++)
+    for (int b = 0; b < 64; b++) t.of[a][b] = static_cast<uint8_t>(ComputeDistance(a, b));
+  return t;
+}
+inline constexpr DistanceTable kDistanceTable = MakeDistanceTable();
+inline int Distance(int a, int b) {
+  return kDistanceTable.of[a][b];
 }
 inline int FileDistance(int a, int b) {
   int d = (a & 7) - (b & 7);
