@@ -167,6 +167,41 @@ TEST_F(MoveSelectionTest, PeekingAtTheNextMoveChangesNothingAndNamesIt) {
   EXPECT_GT(named, 500);
 }
 
+// In check, the look-ahead names every evasion after the first before it
+// comes, and changes nothing the selector yields.
+TEST_F(MoveSelectionTest, PeekingNamesTheNextEvasion) {
+  auto positions = SuitePositions();
+  positions.push_back({"4k3/8/8/8/1b6/8/2P2P2/4K1N1 w - - 0 1", 0});
+  positions.push_back({"r3k2r/8/8/8/4q3/8/3P1P2/R3K2R w KQkq - 0 1", 0});
+  positions.push_back({"4k3/8/8/1B6/8/8/8/4K3 b - - 0 1", 0});
+  int named = 0;
+  for (const auto& [fen, legal_count] : positions) {
+    ResetSearchTables();
+    int side = SetUpRoot(fen);
+    SearchBlock* b = Root();
+    if (!SideInCheck(b, side) || LegalMoves(b, 1, side).size() < 2) continue;
+    b->hash_move[1] = LegalMoves(b, 1, side).back();
+    std::vector<Yield> plain = SelectAll(side);
+    b->next_status[1].phase = 1;
+    b->last[2] = b->last[1];
+    std::vector<Yield> peeked;
+    for (int guard = 0; guard < 600; guard++) {
+      const int before = b->next_status[1].phase;
+      const Move guess = PeekNextMove(b, 1, side);
+      int phase = SelectEvasionByPhase(b, 1, side);
+      if (phase == 0) break;
+      peeked.push_back({b->curmv[1], phase});
+      if (before == 10) {
+        EXPECT_EQ(guess, b->curmv[1]) << fen;
+        named++;
+      }
+    }
+    ASSERT_EQ(peeked.size(), plain.size()) << fen;
+    for (size_t i = 0; i < plain.size(); i++) EXPECT_EQ(peeked[i].move, plain[i].move) << fen;
+  }
+  EXPECT_GE(named, 10);
+}
+
 TEST_F(MoveSelectionTest, QuietMovesWithoutHistoryComeInGenerationOrder) {
   int side = SetUpRoot("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   SearchBlock* b = Root();
