@@ -339,8 +339,12 @@ int ScorePosition(SearchBlock* block, int ply, int wtm, int alpha, int beta) {
   score += ProbePawnStructure(block);
 
   const PawnHashEntry& entry = block->pawn_entry;
-  if (entry.white_passed_files | entry.black_passed_files | entry.white_candidate_files |
-      entry.black_candidate_files) {
+  // The passed-pawn terms come from the passed files and the outside
+  // passers; candidate files count only as split passers against a side
+  // without pieces.  Without any of these the terms add nothing.
+  if (entry.white_passed_files | entry.black_passed_files | entry.outside_passers ||
+      (p.black_pieces == 0 && entry.white_candidate_files) ||
+      (p.white_pieces == 0 && entry.black_candidate_files)) {
     int passed = ScorePassedPawns(block);
     if ((p.white_pieces == 0 && entry.black_passed_files) ||
         (p.black_pieces == 0 && entry.white_passed_files))

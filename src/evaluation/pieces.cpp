@@ -23,12 +23,34 @@ inline int RankByte(Bitboard set, int square) {
   return static_cast<int>(set >> (56 - 8 * RankOf(square))) & 0xFF;
 }
 
-// A minor piece on the sixth rank in front of a blocked centre pawn.
-inline bool BlocksWhiteCentrePawn(const Position& p, int s) {
-  return (s == kD6 || s == kE6) && (p.b_pawn & set_mask[s + 8]);
+// The enemy pawn square that traps a bishop standing on a square (a7 by b6,
+// b8 by c7, h7 by g6, g8 by f7 for White's; mirrored for Black's), as a set;
+// empty on the other squares.
+struct BishopTraps {
+  Bitboard white[64];
+  Bitboard black[64];
+};
+constexpr BishopTraps MakeBishopTraps() {
+  BishopTraps t{};
+  const int white[4][2] = {{kA7, kB6}, {kB8, kC7}, {kH7, kG6}, {kG8, kF7}};
+  const int black[4][2] = {{kA2, kB3}, {kB1, kC2}, {kH2, kG3}, {kG1, kF2}};
+  for (const auto& w : white) t.white[w[0]] = Bitboard(1) << (63 - w[1]);
+  for (const auto& b : black) t.black[b[0]] = Bitboard(1) << (63 - b[1]);
+  return t;
 }
-inline bool BlocksBlackCentrePawn(const Position& p, int s) {
-  return (s == kD3 || s == kE3) && (p.w_pawn & set_mask[s - 8]);
+constexpr BishopTraps bishop_traps = MakeBishopTraps();
+
+// The squares where a minor piece blocks an enemy centre pawn: d6 and e6 in
+// front of a Black pawn on d7 or e7 (for White's pieces), d3 and e3 in front
+// of a White pawn on d2 or e2 (for Black's).  Square s is bit 63 - s.
+constexpr Bitboard SquareSet(int a, int b) {
+  return (Bitboard(1) << (63 - a)) | (Bitboard(1) << (63 - b));
+}
+inline Bitboard WhiteCentreBlocks(const Position& p) {
+  return SquareSet(kD6, kE6) & (p.b_pawn << 8);
+}
+inline Bitboard BlackCentreBlocks(const Position& p) {
+  return SquareSet(kD3, kE3) & (p.w_pawn >> 8);
 }
 
 // Rook file terms for one rook; returns the score for the rook's side and
@@ -76,12 +98,14 @@ inline int RookBehindPassers(const Position& p, const PawnHashEntry& entry, int 
 int ScoreKnights(SearchBlock* block) {
   const Position& p = block->pos;
   int score = 0;
+  // Minor pieces that block an enemy centre pawn.
+  score += development_blocked_center_pawn * (CountBits(p.w_knight & WhiteCentreBlocks(p)) -
+                                              CountBits(p.b_knight & BlackCentreBlocks(p)));
   for (Bitboard b = p.w_knight; b; b &= b - 1) {
     int s = HighestSquare(b);
     score += knight_pst[s];
     if (knight_outpost[s] && !(adjacent_above[s] & p.b_pawn) && (pawn_attacks_down[s] & p.w_pawn))
       score += knight_outpost[s];
-    if (BlocksWhiteCentrePawn(p, s)) score += development_blocked_center_pawn;
     block->white_tropism += knight_king_tropism[Distance(s, p.black_king)];
   }
   for (Bitboard b = p.b_knight; b; b &= b - 1) {
@@ -90,7 +114,6 @@ int ScoreKnights(SearchBlock* block) {
     if (black_knight_outpost[s] && !(adjacent_below[s] & p.w_pawn) &&
         (pawn_attacks_up[s] & p.b_pawn))
       score -= black_knight_outpost[s];
-    if (BlocksBlackCentrePawn(p, s)) score -= development_blocked_center_pawn;
     block->black_tropism += knight_king_tropism[Distance(s, p.white_king)];
   }
   return score;
@@ -101,15 +124,15 @@ int ScoreBishops(SearchBlock* block) {
   const Bitboard all_pawns = block->all_pawns;
   const bool pawns_on_both_wings = (all_pawns & region_mask[1]) && (all_pawns & region_mask[2]);
   int score = 0;
+  // Minor pieces that block an enemy centre pawn.
+  score += development_blocked_center_pawn * (CountBits(p.w_bishop & WhiteCentreBlocks(p)) -
+                                              CountBits(p.b_bishop & BlackCentreBlocks(p)));
   for (Bitboard b = p.w_bishop; b; b &= b - 1) {
     int s = HighestSquare(b);
     score += bishop_pst[s];
-    if (BlocksWhiteCentrePawn(p, s)) score += development_blocked_center_pawn;
     if (p.white_pieces <= 6 && !p.b_bishop && pawns_on_both_wings)
       score += bishop_over_knight_endgame;
-    if ((s == kA7 && (p.b_pawn & set_mask[kB6])) || (s == kB8 && (p.b_pawn & set_mask[kC7])) ||
-        (s == kH7 && (p.b_pawn & set_mask[kG6])) || (s == kG8 && (p.b_pawn & set_mask[kF7])))
-      score -= bishop_trapped;
+    if (bishop_traps.white[s] & p.b_pawn) score -= bishop_trapped;
     if (set_mask[s] & region_mask[0])
       score -= bishop_bad * CountBits(p.w_pawn & ray_north_east[s]);
     else if (set_mask[s] & region_mask[3])
@@ -119,12 +142,9 @@ int ScoreBishops(SearchBlock* block) {
   for (Bitboard b = p.b_bishop; b; b &= b - 1) {
     int s = HighestSquare(b);
     score -= bishop_pst[s];
-    if (BlocksBlackCentrePawn(p, s)) score -= development_blocked_center_pawn;
     if (p.black_pieces <= 6 && !p.w_bishop && pawns_on_both_wings)
       score -= bishop_over_knight_endgame;
-    if ((s == kA2 && (p.w_pawn & set_mask[kB3])) || (s == kB1 && (p.w_pawn & set_mask[kC2])) ||
-        (s == kH2 && (p.w_pawn & set_mask[kG3])) || (s == kG1 && (p.w_pawn & set_mask[kF2])))
-      score += bishop_trapped;
+    if (bishop_traps.black[s] & p.w_pawn) score += bishop_trapped;
     if (set_mask[s] & region_mask[4])
       score += bishop_bad * CountBits(p.b_pawn & ray_south_east[s]);
     else if (set_mask[s] & region_mask[5])
