@@ -78,7 +78,12 @@ void BackUpPrincipalVariation(SearchBlock* block, int ply) {
   to.path[ply - 1] = block->curmv[ply - 1];
 }
 
-int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, int mate_threat) {
+namespace {
+
+// The bodies of DecideExtensionOrReduction and SearchLaterMove, made part of
+// the node search's own move loop, which calls them for every move.
+[[gnu::always_inline]] inline int ExtensionOrReductionOf(SearchBlock* block, int wtm, int ply,
+                                                         int depth, int mate_threat) {
   const Position& pos = block->pos;
   int extension = 0;
   if (mate_threat) {
@@ -122,8 +127,9 @@ int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, 
   return 0;
 }
 
-int SearchLaterMove(SearchBlock* block, int alpha, int beta, int wtm, int depth, int ply,
-                    int extension, DeeperCheck rule) {
+[[gnu::always_inline]] inline int SearchLaterMoveOf(SearchBlock* block, int alpha, int beta,
+                                                    int wtm, int depth, int ply, int extension,
+                                                    DeeperCheck rule) {
   const Position& pos = block->pos;
   int new_depth = depth + extension - 4;
   int research = extension - 4;  // depth change of the full-window re-search
@@ -163,6 +169,17 @@ int SearchLaterMove(SearchBlock* block, int alpha, int beta, int wtm, int depth,
       value = -SearchNode(block, -beta, -alpha, !wtm, depth + research, ply + 1, 1);
   }
   return value;
+}
+
+}  // namespace
+
+int DecideExtensionOrReduction(SearchBlock* block, int wtm, int ply, int depth, int mate_threat) {
+  return ExtensionOrReductionOf(block, wtm, ply, depth, mate_threat);
+}
+
+int SearchLaterMove(SearchBlock* block, int alpha, int beta, int wtm, int depth, int ply,
+                    int extension, DeeperCheck rule) {
+  return SearchLaterMoveOf(block, alpha, beta, wtm, depth, ply, extension, rule);
 }
 
 int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int ply, int do_null) {
@@ -343,7 +360,7 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
       RetractMove(block, ply, move, wtm);
     } else {
       if (searched_count < kMaxRootMoves) searched[searched_count++] = move;
-      int extension = DecideExtensionOrReduction(block, wtm, ply, depth, mate_threat);
+      int extension = ExtensionOrReductionOf(block, wtm, ply, depth, mate_threat);
       if (depth < 8 && depth + extension >= 8) PrefetchHashBucket(pos.hash_key, !wtm);
       int value;
       if (moves_searched == 0) {
@@ -361,8 +378,8 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
           return 0;
         }
       } else {
-        value = SearchLaterMove(block, alpha, beta, wtm, depth, ply, extension,
-                                DeeperCheck::kAfterHistoryReduction);
+        value = SearchLaterMoveOf(block, alpha, beta, wtm, depth, ply, extension,
+                                  DeeperCheck::kAfterHistoryReduction);
         if (Abandoned(block)) {
           RetractMove(block, ply, move, wtm);
           return 0;
