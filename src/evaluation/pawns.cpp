@@ -89,7 +89,6 @@ int ScoreSidePawns(const Position& pos, PawnHashEntry* entry, Bitboard reach, in
     const int s = 63 - std::countr_zero(pawns);
     const int f = FileOf(s), r = RelRank<W>(s);
     score += pst[s];
-    entry->open_files &= static_cast<uint8_t>(~FileBit(f));
     const int on_file = CountBits(own & file_mask[f]);
     const bool is_isolated = !(own & adjacent_files[s]);
     const bool enemy_in_front = (FrontSpan<W>(s) & enemy) != 0;
@@ -248,11 +247,12 @@ int ScorePawnStructure(SearchBlock* block, PawnHashEntry* slot) {
   PawnHashEntry* entry = &block->pawn_entry;
   std::memset(entry, 0, sizeof(*entry));
   entry->key = pos.pawn_hash_key;
-  entry->open_files = 0xFF;
   const Bitboard all = pos.w_pawn | pos.b_pawn;
 
   const Bitboard white_reach = BuildReachableSquares<true>(pos, &entry->white_pawn_files);
   const Bitboard black_reach = BuildReachableSquares<false>(pos, &entry->black_pawn_files);
+  // The open files: those without a pawn of either colour.
+  entry->open_files = static_cast<uint8_t>(~(entry->white_pawn_files | entry->black_pawn_files));
 
   // Bishop-pair class from the centre files.
   constexpr Bitboard kCentreFiles = 0x1818181818181818ULL;  // d- and e-files
