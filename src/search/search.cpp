@@ -41,15 +41,6 @@ inline bool IsDrawByRuleOrRepetition(SearchBlock* block, int ply) {
   return false;
 }
 
-// Asks for the bucket of the child after move and, from five plies of depth
-// on, where that child tries a null move that leads to a full node, the
-// bucket of the child's null-move child as well.
-inline void PrefetchChildBuckets(const SearchBlock* block, int ply, int depth, Move move, int wtm) {
-  const uint64_t key = KeyAfterMove(block, ply, move, wtm);
-  PrefetchHashBucket(key, !wtm);
-  if (depth >= 20) PrefetchHashBucket(key, wtm);
-}
-
 // A pawn move after which no enemy pawn stands ahead of it on its own or an
 // adjacent file.
 inline bool MakesPassedPawn(const Position& pos, Move move, int wtm) {
@@ -237,7 +228,7 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
   // The hash move is searched first, after the null move: its child's
   // bucket can be on its way meanwhile.
   if (depth >= 8 && block->hash_move[ply])
-    PrefetchChildBuckets(block, ply, depth, block->hash_move[ply], wtm);
+    PrefetchHashBucket(KeyAfterMove(block, ply, block->hash_move[ply], wtm), !wtm);
 
   const PlyState& state = block->ply_state[ply];
   if (ply <= shared->iteration_depth && pos.TotalPieces <= tablebase_limit &&
@@ -331,8 +322,6 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
   int searched_count = 0;
   int moves_searched = 0;
   const bool in_check = block->in_check[ply];
-  // The move whose child's buckets were asked for ahead of time.
-  Move prefetched = depth >= 8 ? block->hash_move[ply] : 0;
 
   for (;;) {
     int phase =
@@ -341,14 +330,10 @@ int SearchNode(SearchBlock* block, int alpha, int beta, int wtm, int depth, int 
     if (phase == kPhaseNoMove) break;
     Move move = block->curmv[ply];
     if (depth >= 8) {
-      // A move not guessed ahead of time (the first of a node without a hash
-      // move, or a wrong guess): its child's bucket is asked for now, before
-      // the move is made.
-      if (move != prefetched) PrefetchChildBuckets(block, ply, depth, move, wtm);
       // The child after the next move is searched once this one's subtree is
-      // done: asking for its buckets now hides the loads behind that subtree.
-      prefetched = PeekNextMove(block, ply, wtm);
-      if (prefetched) PrefetchChildBuckets(block, ply, depth, prefetched, wtm);
+      // done: asking for its bucket now hides the load behind that subtree.
+      Move next = in_check ? 0 : PeekNextMove(block, ply, wtm);
+      if (next) PrefetchHashBucket(KeyAfterMove(block, ply, next, wtm), !wtm);
     }
     ApplyMove(block, ply, move, wtm);
     // Below two plies of depth the child is a full node only when extended;

@@ -113,9 +113,9 @@ inline void SortMovesByKey(Move* moves, int32_t* keys, int count) {
 // Move selection and history counters (select.cpp).
 int SelectMoveByPhase(SearchBlock* block, int ply, int wtm);
 int SelectEvasionByPhase(SearchBlock* block, int ply, int wtm);
-// A guess at the move the next selection call of a node (in check or not)
-// will return, without changing anything; 0 where the next move is not known
-// yet. For prefetching only.
+// A guess at the move the next selection call of a node not in check will
+// return, without changing anything; 0 where the next move is not known yet.
+// For prefetching only.
 Move PeekNextMove(const SearchBlock* block, int ply, int wtm);
 void UpdateHistoryRatios(SearchBlock* block, int wtm, const Move* moves, int count);
 void AddHistoryBonus(SearchBlock* block, int ply, int depth, int wtm, Move move);
