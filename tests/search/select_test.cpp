@@ -1,6 +1,7 @@
 // Move selection phases, killer moves and history counters.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -13,18 +14,26 @@ struct Yield {
   int phase;
 };
 
+// What the look-ahead named before a selection call: the phase the node was
+// in, the guess, and the move the call then yielded.
+using PeekCheck = std::function<void(int before, Move guess, Move yielded)>;
+
 // Runs the selector of the node at ply 1 of the root block until it is used
-// up, the way the node search does.
-std::vector<Yield> SelectAll(int side) {
+// up, the way the node search does. With `peek`, PeekNextMove is asked before
+// every call and its guess handed to `peek` with the move that came.
+std::vector<Yield> SelectAll(int side, const PeekCheck& peek = nullptr) {
   SearchBlock* b = Root();
   b->next_status[1].phase = 1;
   b->last[2] = b->last[1];
   std::vector<Yield> out;
   bool in_check = SideInCheck(b, side);
   for (int guard = 0; guard < 600; guard++) {
+    const int before = b->next_status[1].phase;
+    const Move guess = peek ? PeekNextMove(b, 1, side) : 0;
     int phase = in_check ? SelectEvasionByPhase(b, 1, side) : SelectMoveByPhase(b, 1, side);
     if (phase == 0) break;
     out.push_back({b->curmv[1], phase});
+    if (peek) peek(before, guess, b->curmv[1]);
   }
   return out;
 }
@@ -144,20 +153,12 @@ TEST_F(MoveSelectionTest, PeekingAtTheNextMoveChangesNothingAndNamesIt) {
     ResetSearchTables();
     SetUpRoot(fen);
     prepare();
-    b->next_status[1].phase = 1;
-    b->last[2] = b->last[1];
-    std::vector<Yield> peeked;
-    for (int guard = 0; guard < 600; guard++) {
-      const int before = b->next_status[1].phase;
-      const Move guess = PeekNextMove(b, 1, side);
-      int phase = SelectMoveByPhase(b, 1, side);
-      if (phase == 0) break;
-      peeked.push_back({b->curmv[1], phase});
+    std::vector<Yield> peeked = SelectAll(side, [&](int before, Move guess, Move yielded) {
       if (guess && (before == 3 || before == 9 || before == 10)) {
-        EXPECT_EQ(guess, b->curmv[1]) << fen << " phase " << before;
+        EXPECT_EQ(guess, yielded) << fen << " phase " << before;
         named++;
       }
-    }
+    });
     ASSERT_EQ(peeked.size(), plain.size()) << fen;
     for (size_t i = 0; i < plain.size(); i++) {
       EXPECT_EQ(peeked[i].move, plain[i].move) << fen;
@@ -182,20 +183,12 @@ TEST_F(MoveSelectionTest, PeekingNamesTheNextEvasion) {
     if (!SideInCheck(b, side) || LegalMoves(b, 1, side).size() < 2) continue;
     b->hash_move[1] = LegalMoves(b, 1, side).back();
     std::vector<Yield> plain = SelectAll(side);
-    b->next_status[1].phase = 1;
-    b->last[2] = b->last[1];
-    std::vector<Yield> peeked;
-    for (int guard = 0; guard < 600; guard++) {
-      const int before = b->next_status[1].phase;
-      const Move guess = PeekNextMove(b, 1, side);
-      int phase = SelectEvasionByPhase(b, 1, side);
-      if (phase == 0) break;
-      peeked.push_back({b->curmv[1], phase});
+    std::vector<Yield> peeked = SelectAll(side, [&](int before, Move guess, Move yielded) {
       if (before == 10) {
-        EXPECT_EQ(guess, b->curmv[1]) << fen;
+        EXPECT_EQ(guess, yielded) << fen;
         named++;
       }
-    }
+    });
     ASSERT_EQ(peeked.size(), plain.size()) << fen;
     for (size_t i = 0; i < plain.size(); i++) EXPECT_EQ(peeked[i].move, plain[i].move) << fen;
   }
