@@ -12,9 +12,6 @@ namespace {
 
 using namespace eval_squares;
 
-constexpr Bitboard kFileA = 0x8080808080808080ULL;
-constexpr Bitboard kFileH = 0x0101010101010101ULL;
-
 // Value of driving the losing king toward the edge (rank 1 first).
 const int8_t mop_up_edge[64] = {
     100, 96, 93, 90, 90, 93, 96, 100,  // rank 1

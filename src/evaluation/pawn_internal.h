@@ -6,14 +6,15 @@
 #include <bit>
 
 #include "core/pawn_entry.h"
+#include "evaluation/squares.h"
 #include "position/init.h"
 #include "position/position.h"
 
 namespace pawn_detail {
 
-constexpr Bitboard Bit(int square) {
-  return Bitboard(1) << (63 - square);
-}
+using eval_squares::Bit;
+using eval_squares::kFileA;
+using eval_squares::kFileH;
 constexpr uint8_t FileBit(int file) {
   return static_cast<uint8_t>(0x80 >> file);
 }

@@ -28,7 +28,6 @@ inline Bitboard RanksFrom(int r) {
 // The squares that the pawns of a set attack up the board (as White's) or
 // down it (as Black's), one set per side of the pawn: toward the a-file and
 // toward the h-file.  Square s is bit 63 - s, so up is a right shift.
-constexpr Bitboard kFileA = 0x8080808080808080ULL, kFileH = 0x0101010101010101ULL;
 template <bool Up>
 inline Bitboard AttacksTowardA(Bitboard pawns) {
   return Up ? (pawns & ~kFileA) >> 7 : (pawns & ~kFileA) << 9;

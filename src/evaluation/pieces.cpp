@@ -34,23 +34,20 @@ constexpr BishopTraps MakeBishopTraps() {
   BishopTraps t{};
   const int white[4][2] = {{kA7, kB6}, {kB8, kC7}, {kH7, kG6}, {kG8, kF7}};
   const int black[4][2] = {{kA2, kB3}, {kB1, kC2}, {kH2, kG3}, {kG1, kF2}};
-  for (const auto& w : white) t.white[w[0]] = Bitboard(1) << (63 - w[1]);
-  for (const auto& b : black) t.black[b[0]] = Bitboard(1) << (63 - b[1]);
+  for (const auto& w : white) t.white[w[0]] = Bit(w[1]);
+  for (const auto& b : black) t.black[b[0]] = Bit(b[1]);
   return t;
 }
 constexpr BishopTraps bishop_traps = MakeBishopTraps();
 
 // The squares where a minor piece blocks an enemy centre pawn: d6 and e6 in
 // front of a Black pawn on d7 or e7 (for White's pieces), d3 and e3 in front
-// of a White pawn on d2 or e2 (for Black's).  Square s is bit 63 - s.
-constexpr Bitboard SquareSet(int a, int b) {
-  return (Bitboard(1) << (63 - a)) | (Bitboard(1) << (63 - b));
-}
+// of a White pawn on d2 or e2 (for Black's).
 inline Bitboard WhiteCentreBlocks(const Position& p) {
-  return SquareSet(kD6, kE6) & (p.b_pawn << 8);
+  return (Bit(kD6) | Bit(kE6)) & (p.b_pawn << 8);
 }
 inline Bitboard BlackCentreBlocks(const Position& p) {
-  return SquareSet(kD3, kE3) & (p.w_pawn >> 8);
+  return (Bit(kD3) | Bit(kE3)) & (p.w_pawn >> 8);
 }
 
 // Rook file terms for one rook; returns the score for the rook's side and

@@ -9,6 +9,13 @@
 
 namespace eval_squares {
 
+// The set of one square, and the a- and h-files.
+constexpr Bitboard Bit(int square) {
+  return Bitboard(1) << (63 - square);
+}
+constexpr Bitboard kFileA = 0x8080808080808080ULL;
+constexpr Bitboard kFileH = 0x0101010101010101ULL;
+
 inline int LowestSquare(Bitboard b) {
   return __builtin_clzll(b);
 }
