@@ -22,7 +22,7 @@ inline Move MakeMoveWord(int from, int to, int piece, int captured, int promotio
 // The word base of a pawn move whose from square is its to square plus
 // `offset`: the to square is then added once as to and once as from.
 inline Move PawnWordBase(int offset) {
-  return Move(offset) + (Move(kPawn) << 12);
+  return MakeMoveWord(offset, 0, kPawn, 0);
 }
 
 // The moves of one man to every square of `targets`: enemy men when
